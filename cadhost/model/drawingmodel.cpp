@@ -1,0 +1,49 @@
+#include "drawingmodel.h"
+
+namespace cad {
+
+void splitDrawingPath(const QString& absolutePath, QString* prefix, QString* name)
+{
+    const qsizetype slash = absolutePath.lastIndexOf(QLatin1Char('/'));
+    *prefix = absolutePath.left(slash + 1);
+    *name = absolutePath.mid(slash + 1);
+}
+
+std::shared_ptr<Document> HostModel::addDocument(const QString& absolutePath)
+{
+    auto doc = std::make_shared<Document>();
+    doc->id = m_nextId++;
+    doc->path = absolutePath;
+    splitDrawingPath(absolutePath, &doc->prefix, &doc->name);
+    documents.append(doc);
+    activeIndex = int(documents.size()) - 1;
+    return doc;
+}
+
+void HostModel::closeDocument(int index)
+{
+    if (index < 0 || index >= documents.size())
+        return;
+    documents.removeAt(index);
+    if (activeIndex >= index)
+        activeIndex = activeIndex > index ? activeIndex - 1 : int(documents.size()) - 1;
+    if (documents.isEmpty())
+        activeIndex = -1;
+}
+
+int HostModel::indexOf(quint64 documentId) const
+{
+    for (int i = 0; i < documents.size(); ++i)
+        if (documents[i]->id == documentId)
+            return i;
+    return -1;
+}
+
+std::shared_ptr<Document> HostModel::active() const
+{
+    if (activeIndex < 0 || activeIndex >= documents.size())
+        return nullptr;
+    return documents[activeIndex];
+}
+
+} // namespace cad

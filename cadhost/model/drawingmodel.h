@@ -1,0 +1,117 @@
+#pragma once
+
+// The drawings a CAD host holds open, as plain data. cadhost serves this model
+// on D-Bus; tests drive the same model in-process.
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace cad {
+
+struct Attribute
+{
+    QString tag;
+    QString text;
+    bool refusesInterface = false; // fault: the array element is no attribute reference
+    qint64 updates = 0;            // how often Update was called
+};
+
+struct Entity
+{
+    QString handle;     // the entity name within its drawing
+    QString objectName; // "AcDbBlockReference", "AcDbLine", ...
+    QString blockName;  // block references only
+    bool hasAttributes = false;
+    QList<Attribute> attributes;
+    qint32 attributesLowerBound = 0;
+    bool refusesBlockReference = false; // fault: claims to be a block reference but refuses it
+
+    bool isInsert() const { return !blockName.isNull(); }
+};
+
+struct PlotConfiguration
+{
+    QString name;
+    qint32 modelType = 0;
+    QString configName;
+    QString canonicalMediaName;
+    QString styleSheet;
+    qint32 plotType = 0;
+    bool centerPlot = false;
+    bool useStandardScale = true;
+    double scaleNumerator = 1.0;
+    double scaleDenominator = 1.0;
+    qint64 deviceRefreshes = 0;
+};
+
+struct Document
+{
+    quint64 id = 0;   // stable identity while the drawing is open
+    QString path;     // absolute file path
+    QString name;     // DWGNAME
+    QString prefix;   // DWGPREFIX, with its trailing "/"
+    double limMin[2] = {0.0, 0.0};
+    double limMax[2] = {420.0, 297.0};
+    QList<Entity> modelSpace;
+    QList<PlotConfiguration> plotConfigurations;
+    QSet<QString> failingVariables; // fault: GetVariable of these names fails
+    qint64 regens = 0;
+};
+
+struct Zoom
+{
+    quint64 documentId = 0;
+    double lowerLeft[2] = {0, 0};
+    double upperRight[2] = {0, 0};
+};
+
+struct Command
+{
+    quint64 documentId = 0;
+    QString text;
+};
+
+struct PlotRecord
+{
+    quint64 documentId = 0;
+    QString configName;
+};
+
+class HostModel
+{
+public:
+    QList<std::shared_ptr<Document>> documents;
+    int activeIndex = -1;
+    QStringList plotStyleTables = {QStringLiteral("acad.ctb"), QStringLiteral("monochrome.ctb"),
+                                   QStringLiteral("Grayscale.ctb"), QStringLiteral("screening 50%.ctb")};
+
+    // What the host was asked to do, for tests and for the person at the host.
+    QList<Zoom> zooms;
+    QList<Command> commands;
+    QList<PlotRecord> plots;
+
+    // Attach outcome.
+    bool running = true;
+    bool refusesApplication = false;
+
+    // Fault: every automation call after this many calls fails, as if the
+    // host had gone away. -1: never.
+    qint64 failAfterCalls = -1;
+    qint64 calls = 0;
+
+    std::shared_ptr<Document> addDocument(const QString& absolutePath);
+    void closeDocument(int index);
+    int indexOf(quint64 documentId) const;
+    std::shared_ptr<Document> active() const;
+
+private:
+    quint64 m_nextId = 1;
+};
+
+// Splits an absolute path into DWGPREFIX (with trailing "/") and DWGNAME.
+void splitDrawingPath(const QString& absolutePath, QString* prefix, QString* name);
+
+} // namespace cad

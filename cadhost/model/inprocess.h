@@ -1,0 +1,28 @@
+#pragma once
+
+// The automation interfaces over an in-process HostModel.
+
+#include "drawingmodel.h"
+#include "host/attach.h"
+
+#include <memory>
+
+namespace cad {
+
+std::shared_ptr<host::IAcadApplication> makeApplication(std::shared_ptr<HostModel> model);
+
+// Attaches to an in-process model: not running, refusing, or attached.
+class InProcessConnector : public host::IHostConnector
+{
+public:
+    explicit InProcessConnector(std::shared_ptr<HostModel> model) : m_model(std::move(model)) {}
+    host::Attachment attach() override;
+
+private:
+    std::shared_ptr<HostModel> m_model;
+};
+
+// The model behind an in-process document object (nullptr for other objects).
+std::shared_ptr<Document> documentOf(const std::shared_ptr<host::IAcadDocument>& doc);
+
+} // namespace cad

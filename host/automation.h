@@ -1,0 +1,147 @@
+#pragma once
+
+// The CAD host's automation object model, as the program uses it. Each
+// interface is implemented twice: in-process over the drawing model, and by
+// the D-Bus link to a running host. Every failing call raises HostError.
+
+#include "variant.h"
+
+#include <QString>
+#include <memory>
+
+namespace host {
+
+// The automation interfaces that are asked for by interface query.
+enum class InterfaceId { Application, BlockReference, AttributeReference };
+
+struct InterfaceInfo
+{
+    InterfaceId id;
+    const char* guid;      // the interface ID of the Windows host
+    const char* dbusName;  // the D-Bus interface that stands for it
+};
+const InterfaceInfo& interfaceInfo(InterfaceId id);
+
+class HostObject
+{
+public:
+    virtual ~HostObject() = default;
+    // The object's face for the interface, or nullptr when it refuses it.
+    virtual ObjectRef queryInterface(InterfaceId id) = 0;
+};
+
+class IAcadDocument;
+class IAcadDocuments;
+class IAcadModelSpace;
+class IAcadEntity;
+class IAcadBlockReference;
+class IAcadAttributeReference;
+class IAcadPlotConfigurations;
+class IAcadPlotConfiguration;
+class IAcadPlot;
+
+class IAcadApplication : public HostObject
+{
+public:
+    static constexpr InterfaceId kInterface = InterfaceId::Application;
+    virtual std::shared_ptr<IAcadDocuments> Documents() = 0;
+    virtual std::shared_ptr<IAcadDocument> ActiveDocument() = 0;
+    virtual void setActiveDocument(const std::shared_ptr<IAcadDocument>& doc) = 0;
+    virtual void ZoomWindow(const Variant& lowerLeft, const Variant& upperRight) = 0;
+};
+
+class IAcadDocuments : public HostObject
+{
+public:
+    virtual qint32 Count() = 0;
+    virtual std::shared_ptr<IAcadDocument> Item(const Variant& index) = 0;
+};
+
+class IAcadDocument : public HostObject
+{
+public:
+    virtual Variant GetVariable(const QString& name) = 0;
+    virtual std::shared_ptr<IAcadModelSpace> ModelSpace() = 0;
+    virtual std::shared_ptr<IAcadPlotConfigurations> PlotConfigurations() = 0;
+    virtual std::shared_ptr<IAcadPlot> Plot() = 0;
+    virtual void Regen(qint32 which) = 0;
+    virtual void SendCommand(const QString& text) = 0;
+    virtual void Activate() = 0;
+};
+
+class IAcadModelSpace : public HostObject
+{
+public:
+    virtual qint32 Count() = 0;
+    virtual std::shared_ptr<IAcadEntity> Item(const Variant& index) = 0;
+};
+
+class IAcadEntity : public HostObject
+{
+public:
+    virtual QString EntityName() = 0;
+};
+
+class IAcadBlockReference : public IAcadEntity
+{
+public:
+    static constexpr InterfaceId kInterface = InterfaceId::BlockReference;
+    virtual QString Name() = 0;
+    virtual bool HasAttributes() = 0;
+    // An array of objects that answer the attribute reference interface.
+    virtual Variant GetAttributes() = 0;
+};
+
+class IAcadAttributeReference : public HostObject
+{
+public:
+    static constexpr InterfaceId kInterface = InterfaceId::AttributeReference;
+    virtual QString TagString() = 0;
+    virtual QString TextString() = 0;
+    virtual void setTextString(const QString& text) = 0;
+    virtual void Update() = 0;
+};
+
+class IAcadPlotConfigurations : public HostObject
+{
+public:
+    virtual qint32 Count() = 0;
+    virtual std::shared_ptr<IAcadPlotConfiguration> Item(const Variant& index) = 0;
+    virtual std::shared_ptr<IAcadPlotConfiguration> Add(const QString& name, const Variant& modelType) = 0;
+};
+
+class IAcadPlotConfiguration : public HostObject
+{
+public:
+    virtual void RefreshPlotDeviceInfo() = 0;
+    virtual Variant GetPlotStyleTableNames() = 0;
+    virtual QString ConfigName() = 0;
+    virtual void setConfigName(const QString& name) = 0;
+    virtual void setCanonicalMediaName(const QString& name) = 0;
+    virtual void setStyleSheet(const QString& name) = 0;
+    virtual void setPlotType(qint32 type) = 0;
+    virtual void setCenterPlot(bool centre) = 0;
+    virtual void setUseStandardScale(bool standard) = 0;
+    virtual void SetCustomScale(double numerator, double denominator) = 0;
+};
+
+class IAcadPlot : public HostObject
+{
+public:
+    virtual Variant PlotToDevice(const Variant& configName) = 0;
+};
+
+// Interface query: the object's face for T, or HostError when refused.
+template <class T>
+std::shared_ptr<T> queryInterface(const ObjectRef& object)
+{
+    if (!object)
+        throw HostError(QStringLiteral("オブジェクトがありません"));
+    auto face = std::dynamic_pointer_cast<T>(object->queryInterface(T::kInterface));
+    if (!face)
+        throw HostError(QStringLiteral("インターフェース %1 はサポートされていません")
+                            .arg(QLatin1String(interfaceInfo(T::kInterface).guid)));
+    return face;
+}
+
+} // namespace host
