@@ -1,0 +1,279 @@
+#include "TarnwickUnit.h"
+
+#include "acquisition.h"
+#include "config/attdefs.h"
+#include "config/programfiles.h"
+#include "config/settings.h"
+#include "config/textfile.h"
+#include "definitions.h"
+#include "dialogs.h"
+#include "drawinglist.h"
+#include "sorting.h"
+#include "stringgrid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+TForm5::TForm5(const FormServices& services, QWidget* parent) : QWidget(parent), m_services(services)
+{
+    createControls();
+    CheckBox1->setChecked(true);
+    wireHandlers();
+    FormCreate();
+    // Page changes by the user only: showing the first page during creation
+    // does not count.
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm5::PageControl1Change);
+}
+
+TForm5::~TForm5()
+{
+    FormDestroy();
+}
+
+template <class Step>
+bool TForm5::runStep(Step step)
+{
+    try {
+        step();
+        return true;
+    } catch (const tarnwick::ConfigFileError& e) {
+        m_services.dialogs->showMessage(e.message());
+    } catch (const std::exception& e) {
+        m_services.dialogs->showMessage(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void TForm5::wireHandlers()
+{
+    // A handler's error that nobody catches is shown with its text.
+    auto guarded = [this](void (TForm5::*handler)()) {
+        return [this, handler]() { runStep([&] { (this->*handler)(); }); };
+    };
+    connect(Button1, &QPushButton::clicked, this, guarded(&TForm5::Button1Click));
+    connect(SpeedButton1, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton1Click));
+    connect(SpeedButton2, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton2Click));
+    connect(SpeedButton4, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton4Click));
+    connect(SpeedButton7, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton7Click));
+    connect(SpeedButton8, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton8Click));
+    connect(SpeedButton9, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton9Click));
+    connect(SpeedButton10, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton10Click));
+    connect(SpeedButton11, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton11Click));
+    connect(SpeedButton5, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton5Click));
+    connect(SpeedButton12, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton12Click));
+    connect(SpeedButton13, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton13Click));
+    connect(SpeedButton6, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton6Click));
+    connect(StringGrid1, &StringGrid::gridClick, this, &TForm5::StringGrid1Click);
+    connect(StringGrid1, &StringGrid::gridKeyDown, this, &TForm5::StringGrid1KeyDown);
+    connect(StringGrid1, &StringGrid::gridMouseDown, this, &TForm5::StringGrid1MouseDown);
+}
+
+void TForm5::FormCreate()
+{
+    PageControl1->setCurrentIndex(0);
+    Edit1->setText(QString());
+    Edit2->setText(QString());
+    Edit3->setText(QStringLiteral("TITLE"));
+    Edit4->setText(QStringLiteral("ZSHEET"));
+    Edit5->setText(QStringLiteral("TITLE"));
+    Edit6->setText(QStringLiteral("ZITEM9"));
+    Edit7->setText(QStringLiteral("TBTOTOP.lsp"));
+    Edit8->setText(QStringLiteral("TBTOTOP"));
+    setWindowTitle(QApplication::applicationDisplayName());
+
+    StringGrid1->setRowCount(2);
+    const struct { int width; const char16_t* caption; } listColumns[] = {
+        {30, u"No."}, {230, u"ファイル名"}, {50, u"Lim W"}, {50, u"Lim H"}, {50, u"at A3"},
+        {50, u"at A4"}, {0, u"FilePath"}, {50, u"SHEET"}, {50, u"PAGE"}};
+    for (int c = 0; c < 9; ++c) {
+        StringGrid1->setColWidth(c, listColumns[c].width);
+        StringGrid1->setCell(c, 0, QString::fromUtf16(listColumns[c].caption));
+    }
+
+    StringGrid2->setRowCount(2);
+    const int infoWidths[] = {30, 160, 150, 150, 150, 150, 80, 50, 40, 40, 40, 50, 50, 50, 50, 50, 50, 150};
+    for (int c = 0; c < 18; ++c)
+        StringGrid2->setColWidth(c, infoWidths[c]);
+    StringGrid2->setCell(0, 0, QStringLiteral("No."));
+    StringGrid2->setCell(1, 0, QStringLiteral("ファイル名"));
+
+    StringGrid4->setCellsEditable(true);
+    StringGrid4->setDefaultColWidth(60);
+    StringGrid4->setColWidth(0, 30);
+    StringGrid4->setColWidth(1, 80);
+    const char16_t* definitionCaptions[] = {u"No.", u"表示名称", u"ブロック名", u"属性名", u"表示幅", u"IME"};
+    for (int c = 0; c < 6; ++c)
+        StringGrid4->setCell(c, 0, QString::fromUtf16(definitionCaptions[c]));
+
+    const QString definitionPath = tarnwick::definitionFilePath(m_services.programPath);
+    if (!runStep([&] { tarnwick::LoadAttDefs(definitionPath); })) {
+        // Nothing was read from the file, so the save at exit must not
+        // replace it with an empty one.
+        m_definitionsUnread = true;
+    }
+    ShowAttDefs(*StringGrid4);
+    SetupInfoColumns(*StringGrid2, 2);
+    StringGrid2->setColWidth(StringGrid2->colCount() - 1, 0);
+
+    runStep([&] {
+        tarnwick::TarnwickSettings s;
+        s.LastPrinter = LastPrinter;
+        s.LastCtbStb = LastCtbStb;
+        s.BlkName1 = Edit3->text();
+        s.AttName1 = Edit4->text();
+        s.BlkName2 = Edit5->text();
+        s.AttName2 = Edit6->text();
+        s.FileName = Edit7->text();
+        s.Command = Edit8->text();
+        s.FNameWidth = StringGrid1->colWidth(1);
+        s.UseVBA = CheckBox1->isChecked();
+        tarnwick::readSettings(tarnwick::settingsFilePath(m_services.programPath), s);
+        LastPrinter = s.LastPrinter;
+        LastCtbStb = s.LastCtbStb;
+        Edit3->setText(s.BlkName1);
+        Edit4->setText(s.AttName1);
+        Edit5->setText(s.BlkName2);
+        Edit6->setText(s.AttName2);
+        Edit7->setText(s.FileName);
+        Edit8->setText(s.Command);
+        StringGrid1->setColWidth(1, s.FNameWidth);
+        CheckBox1->setChecked(s.UseVBA);
+    });
+
+    // The sheet and page number definitions, once per run.
+    AttDefs[0] = TBcadAtt{Edit3->text(), Edit4->text(), QString(), 0, false, false};
+    AttDefs[1] = TBcadAtt{Edit5->text(), Edit6->text(), QString(), 0, false, false};
+    m_created = true;
+}
+
+void TForm5::FormDestroy()
+{
+    if (!m_created)
+        return;
+    m_created = false;
+    if (!runStep([&] {
+            if (!m_definitionsUnread)
+                SpeedButton6Click();
+        }))
+        return;
+    runStep([&] {
+        tarnwick::TarnwickSettings s;
+        s.LastPrinter = LastPrinter;
+        s.LastCtbStb = LastCtbStb;
+        s.BlkName1 = Edit3->text();
+        s.AttName1 = Edit4->text();
+        s.BlkName2 = Edit5->text();
+        s.AttName2 = Edit6->text();
+        s.FileName = Edit7->text();
+        s.Command = Edit8->text();
+        s.FNameWidth = StringGrid1->colWidth(1);
+        s.UseVBA = CheckBox1->isChecked();
+        tarnwick::writeSettings(tarnwick::settingsFilePath(m_services.programPath), s);
+    });
+}
+
+void TForm5::PageControl1Change()
+{
+    if (PageControl1->currentWidget() == TabSheet2)
+        StringGrid2->setColWidth(1, StringGrid1->colWidth(1));
+}
+
+void TForm5::Button1Click()
+{
+    AcquisitionControls controls;
+    controls.drawingList = StringGrid1;
+    controls.infoGrid = StringGrid2;
+    controls.folderEdit1 = Edit1;
+    controls.folderEdit2 = Edit2;
+    controls.listedLabel = Label6;
+    controls.progress = ProgressBar1;
+    AcquisitionClosing closing;
+    closing.preparePlotChoices = [this](const std::shared_ptr<host::IAcadDocument>& doc) { PreparePlotChoices(doc); };
+    closing.dispCheckedCount = [this] { DispCheckedCount(); };
+    closing.sortBySheetNumber = [this] {
+        SpeedButton7Click();
+        SpeedButton11Click();
+    };
+    acquireDrawings(*m_services.host, *m_services.dialogs, controls, closing);
+}
+
+void TForm5::PreparePlotChoices(const std::shared_ptr<host::IAcadDocument>&)
+{
+    // The printer, paper and plot style lists are filled here once plotting
+    // is built; until then acquisition leaves them as they are.
+}
+
+void TForm5::DispCheckedCount()
+{
+    showTickedCount(*StringGrid1, *Label5, *Button2);
+}
+
+void TForm5::SpeedButton1Click()
+{
+    setAllTicks(*StringGrid1, true);
+    DispCheckedCount();
+}
+
+void TForm5::SpeedButton2Click()
+{
+    setAllTicks(*StringGrid1, false);
+    DispCheckedCount();
+}
+
+void TForm5::SpeedButton4Click() { SortGridRows(*StringGrid1, kFilePathCol, 1, false); }
+void TForm5::SpeedButton7Click() { SortGridRows(*StringGrid1, kSheetCol, -1, false); }
+void TForm5::SpeedButton8Click() { SortGridRows(*StringGrid1, kPageCol, -1, true); }
+void TForm5::SpeedButton9Click() { SortGridRows(*StringGrid1, kNoCol, -1, true); }
+void TForm5::SpeedButton10Click() { SortGridRows(*StringGrid2, StringGrid2->colCount() - 1, 1, false); }
+void TForm5::SpeedButton12Click() { SortGridRows(*StringGrid2, kNoCol, -1, true); }
+
+void TForm5::SpeedButton11Click()
+{
+    const int col = definitionColumn(Edit3->text(), Edit4->text());
+    if (col >= 0)
+        SortGridRows(*StringGrid2, col, -1, false);
+}
+
+void TForm5::SpeedButton5Click()
+{
+    const int col = definitionColumn(Edit5->text(), Edit6->text());
+    if (col >= 0)
+        SortGridRows(*StringGrid2, col, -1, true);
+}
+
+void TForm5::SpeedButton13Click()
+{
+    takeInfoColumnWidths(*StringGrid4, *StringGrid2);
+}
+
+void TForm5::SpeedButton6Click()
+{
+    saveDefinitionGrid(*StringGrid4, tarnwick::definitionFilePath(m_services.programPath));
+}
+
+void TForm5::StringGrid1Click()
+{
+    showRowDrawing(*m_services.host, *m_services.dialogs, *StringGrid1, host::RefusalText::Select);
+}
+
+void TForm5::StringGrid1KeyDown(QKeyEvent* event, bool* handled)
+{
+    if (toggleTicksBySpace(*StringGrid1, event->key())) {
+        DispCheckedCount();
+        *handled = true;
+    }
+}
+
+void TForm5::StringGrid1MouseDown(QMouseEvent* event)
+{
+    if (toggleTickByMouse(*StringGrid1, *event, &MbRow, &MbCol))
+        DispCheckedCount();
+}

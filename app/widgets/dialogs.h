@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Message boxes and the message pump, behind a small interface so that the
+// logic runs in tests without anyone to press a button.
+class IDialogs
+{
+public:
+    virtual ~IDialogs() = default;
+    virtual void showMessage(const QString& text) = 0;
+    // A Yes/No question; true only for Yes.
+    virtual bool confirm(const QString& text) = 0;
+    // Lets pending window messages through.
+    virtual void processMessages() = 0;
+};
+
+class QtDialogs : public IDialogs
+{
+public:
+    explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+    void showMessage(const QString& text) override;
+    bool confirm(const QString& text) override;
+    void processMessages() override;
+
+private:
+    QWidget* m_parent;
+};
+
+// Records what would have been shown; answers confirmations as told.
+class RecordingDialogs : public IDialogs
+{
+public:
+    void showMessage(const QString& text) override { messages.append(text); }
+    bool confirm(const QString& text) override
+    {
+        questions.append(text);
+        return answerYes;
+    }
+    void processMessages() override { ++pumps; }
+
+    QStringList messages;
+    QStringList questions;
+    bool answerYes = true;
+    int pumps = 0;
+};

@@ -1,0 +1,299 @@
+#include "stringgrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+
+namespace {
+constexpr int kFlagRole = Qt::UserRole + 1;
+}
+
+StringGrid::StringGrid(QWidget* parent) : QTableWidget(1, 5, parent)
+{
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setDefaultColWidth(64);
+    setRowHeights(19);
+    fillItems();
+
+    // Keyboard and program moves of the current cell run the click; a mouse
+    // selection runs it on release.
+    connect(this, &QTableWidget::currentCellChanged, this,
+            [this](int currentRow, int currentColumn, int previousRow, int previousColumn) {
+                if (m_silent || m_mouseSelecting || currentRow < 0 || currentColumn < 0)
+                    return;
+                if (currentRow == previousRow && currentColumn == previousColumn)
+                    return;
+                Q_EMIT gridClick();
+            });
+}
+
+void StringGrid::setRowCount(int rows)
+{
+    // Resizing is no move of the current cell by the user or the program.
+    const QScopedValueRollback<bool> silent(m_silent, true);
+    QTableWidget::setRowCount(qMax(0, rows - 1));
+    fillItems();
+}
+
+void StringGrid::setColCount(int cols)
+{
+    const QScopedValueRollback<bool> silent(m_silent, true);
+    const int old = columnCount();
+    setColumnCount(qMax(0, cols));
+    for (int c = old; c < cols; ++c) {
+        setColumnWidth(c, m_defaultColWidth);
+        if (!horizontalHeaderItem(c))
+            setHorizontalHeaderItem(c, new QTableWidgetItem());
+    }
+    fillItems();
+}
+
+void StringGrid::setFixedCols(int cols)
+{
+    m_fixedCols = cols;
+    fillItems();
+}
+
+void StringGrid::setDefaultColWidth(int width)
+{
+    m_defaultColWidth = width;
+    horizontalHeader()->setDefaultSectionSize(width);
+    for (int c = 0; c < columnCount(); ++c)
+        setColumnWidth(c, width);
+}
+
+void StringGrid::setRowHeights(int height)
+{
+    verticalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setDefaultSectionSize(height);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setFixedHeight(height);
+}
+
+void StringGrid::setCellsEditable(bool on)
+{
+    m_editable = on;
+    setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed
+                       : QAbstractItemView::NoEditTriggers);
+    fillItems();
+}
+
+void StringGrid::applyItemFlags(QTableWidgetItem* item, int col) const
+{
+    if (col < m_fixedCols) {
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setBackground(palette().button());
+    } else {
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (m_editable)
+            f |= Qt::ItemIsEditable;
+        item->setFlags(f);
+        item->setData(Qt::BackgroundRole, QVariant());
+    }
+}
+
+void StringGrid::fillItems()
+{
+    for (int r = 0; r < QTableWidget::rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c) {
+            QTableWidgetItem* it = item(r, c);
+            if (!it) {
+                it = new QTableWidgetItem();
+                setItem(r, c, it);
+            }
+            applyItemFlags(it, c);
+        }
+    for (int c = 0; c < columnCount(); ++c)
+        if (!horizontalHeaderItem(c))
+            setHorizontalHeaderItem(c, new QTableWidgetItem());
+    // Like the classic grids, a grid with data rows always has a current
+    // cell, at first the top-left non-fixed one.
+    if (currentRow() < 0 && QTableWidget::rowCount() > 0 && m_fixedCols < columnCount()) {
+        const QScopedValueRollback<bool> silent(m_silent, true);
+        setCurrentCell(0, m_fixedCols);
+    }
+}
+
+QTableWidgetItem* StringGrid::itemAt(int col, int row) const
+{
+    if (col < 0 || col >= columnCount() || row < 0 || row >= rowCount())
+        return nullptr;
+    return row == 0 ? horizontalHeaderItem(col) : item(row - 1, col);
+}
+
+QTableWidgetItem* StringGrid::ensureItem(int col, int row)
+{
+    QTableWidgetItem* it = itemAt(col, row);
+    if (it || col < 0 || col >= columnCount() || row < 0 || row >= rowCount())
+        return it;
+    it = new QTableWidgetItem();
+    if (row == 0) {
+        setHorizontalHeaderItem(col, it);
+    } else {
+        setItem(row - 1, col, it);
+        applyItemFlags(it, col);
+    }
+    return it;
+}
+
+QString StringGrid::cell(int col, int row) const
+{
+    const QTableWidgetItem* it = itemAt(col, row);
+    return it ? it->text() : QString();
+}
+
+void StringGrid::setCell(int col, int row, const QString& text)
+{
+    if (QTableWidgetItem* it = ensureItem(col, row))
+        it->setText(text);
+}
+
+bool StringGrid::flag(int col, int row) const
+{
+    const QTableWidgetItem* it = itemAt(col, row);
+    return it && it->data(kFlagRole).toBool();
+}
+
+void StringGrid::setFlag(int col, int row, bool on)
+{
+    if (QTableWidgetItem* it = ensureItem(col, row)) {
+        it->setData(kFlagRole, on);
+    }
+}
+
+int StringGrid::row() const
+{
+    const int r = currentRow();
+    return r < 0 ? 1 : r + 1;
+}
+
+int StringGrid::col() const
+{
+    const int c = currentColumn();
+    return c < 0 ? m_fixedCols : c;
+}
+
+void StringGrid::setRow(int row)
+{
+    if (row >= 1 && row < rowCount() && row != currentRow() + 1)
+        setCurrentCell(row - 1, col());
+}
+
+void StringGrid::setCol(int col)
+{
+    if (col >= m_fixedCols && col < columnCount() && col != currentColumn())
+        setCurrentCell(row() - 1, col);
+}
+
+GridRect StringGrid::selection() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
+    if (ranges.isEmpty())
+        return {col(), row(), col(), row()};
+    const QTableWidgetSelectionRange& r = ranges.first();
+    return {r.leftColumn(), r.topRow() + 1, r.rightColumn(), r.bottomRow() + 1};
+}
+
+void StringGrid::setSelection(const GridRect& rect)
+{
+    setCurrentCell(rect.top - 1, rect.left, QItemSelectionModel::NoUpdate);
+    clearSelection();
+    setRangeSelected(QTableWidgetSelectionRange(rect.top - 1, rect.left, rect.bottom - 1, rect.right), true);
+}
+
+void StringGrid::swapRows(int a, int b)
+{
+    if (a == b || a < 1 || b < 1 || a >= rowCount() || b >= rowCount())
+        return;
+    for (int c = 0; c < columnCount(); ++c) {
+        QTableWidgetItem* x = takeItem(a - 1, c);
+        QTableWidgetItem* y = takeItem(b - 1, c);
+        setItem(a - 1, c, y);
+        setItem(b - 1, c, x);
+    }
+}
+
+void StringGrid::moveRow(int from, int to)
+{
+    if (from == to || from < 1 || to < 1 || from >= rowCount() || to >= rowCount())
+        return;
+    const int step = from < to ? 1 : -1;
+    for (int r = from; r != to; r += step)
+        swapRows(r, r + step);
+}
+
+QPoint StringGrid::cellAt(const QPoint& viewportPos) const
+{
+    const int r = rowAt(viewportPos.y());
+    const int c = columnAt(viewportPos.x());
+    if (r < 0 || c < 0)
+        return {-1, -1};
+    return {c, r + 1};
+}
+
+QRect StringGrid::cellRect(int col, int row) const
+{
+    return visualRect(model()->index(row - 1, col));
+}
+
+QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    QModelIndex next = QTableWidget::moveCursor(action, modifiers);
+    if (next.isValid() && next.column() < m_fixedCols)
+        next = model()->index(next.row(), m_fixedCols);
+    return next;
+}
+
+void StringGrid::keyPressEvent(QKeyEvent* event)
+{
+    bool handled = false;
+    Q_EMIT gridKeyDown(event, &handled);
+    if (handled) {
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void StringGrid::mousePressEvent(QMouseEvent* event)
+{
+    Q_EMIT gridMouseDown(event);
+    const QPoint cell = cellAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && cell.y() >= 1 && cell.x() >= 0 && cell.x() < m_fixedCols) {
+        // A press on a fixed cell starts dragging its row.
+        m_dragFromRow = m_rowMoving ? cell.y() : -1;
+        event->accept();
+        return;
+    }
+    m_mouseSelecting = event->button() == Qt::LeftButton && cell.y() >= 1;
+    QTableWidget::mousePressEvent(event);
+}
+
+void StringGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_dragFromRow >= 1) {
+        const int to = cellAt(event->position().toPoint()).y();
+        const int from = m_dragFromRow;
+        m_dragFromRow = -1;
+        if (to >= 1)
+            moveRow(from, to);
+        event->accept();
+        return;
+    }
+    QTableWidget::mouseReleaseEvent(event);
+    if (m_mouseSelecting) {
+        m_mouseSelecting = false;
+        Q_EMIT gridClick();
+    }
+}

@@ -1,0 +1,188 @@
+#include "acquisition.h"
+
+#include "config/attdefs.h"
+#include "dialogs.h"
+#include "gridnumbers.h"
+#include "stringgrid.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include <optional>
+
+namespace {
+
+using host::Variant;
+
+const QString kBlockReference = QStringLiteral("AcDbBlockReference");
+
+// Writes the value of definition entry m into row r.
+void writeDefinitionValue(const AcquisitionControls& c, int m, int r, const QString& text)
+{
+    if (m == 0)
+        c.drawingList->setCell(kSheetCol, r, text);
+    else if (m == 1)
+        c.drawingList->setCell(kPageCol, r, text);
+    else
+        c.infoGrid->setCell(m, r, text);
+}
+
+bool allSettled(int L)
+{
+    for (int i = 0; i < L; ++i)
+        if (!AttDefs[i].chkFlag)
+            return false;
+    return true;
+}
+
+// Each definition takes its value from the first block reference with
+// attributes of its block, and there from the first attribute with its tag.
+void scanModelSpace(const std::shared_ptr<host::IAcadDocument>& doc, int L, int r,
+                    const AcquisitionControls& c)
+{
+    auto modelSpace = doc->ModelSpace();
+    const qint32 M = modelSpace->Count();
+    if (M <= 0)
+        return;
+    for (int i = 0; i < L; ++i)
+        AttDefs[i].chkFlag = false;
+
+    for (qint32 k = 0; k < M; ++k) {
+        auto entity = modelSpace->Item(Variant(k));
+        if (entity->EntityName() == kBlockReference) {
+            auto ref = host::queryInterface<host::IAcadBlockReference>(entity);
+            if (ref->HasAttributes()) {
+                std::optional<QString> name; // read once, when first compared
+                for (int i = 0; i < L; ++i) {
+                    if (AttDefs[i].chkFlag)
+                        continue;
+                    if (!name)
+                        name = ref->Name();
+                    if (*name != AttDefs[i].BlkName)
+                        continue;
+                    const Variant attributes = ref->GetAttributes();
+                    const host::VariantArray& array = attributes.array();
+                    for (qint32 e = array.lowerBound; e <= array.upperBound(); ++e) {
+                        auto att = host::queryInterface<host::IAcadAttributeReference>(array.at(e).object());
+                        const QString tag = att->TagString();
+                        for (int m = 0; m < L; ++m) {
+                            TBcadAtt& def = AttDefs[m];
+                            if (!def.chkFlag && def.BlkName == *name && def.TagName == tag) {
+                                writeDefinitionValue(c, m, r, att->TextString());
+                                def.chkFlag = true;
+                            }
+                        }
+                    }
+                    AttDefs[i].chkFlag = true;
+                }
+            }
+        }
+        if (allSettled(L))
+            return;
+    }
+}
+
+void fillRow(const AcquisitionControls& c, int r, qint32 number, const QString& name, const QString& folder,
+             const Variant& limMax, const Variant& limMin)
+{
+    StringGrid& list = *c.drawingList;
+    const double maxX = limMax.array().at(0).toDouble();
+    const double maxY = limMax.array().at(1).toDouble();
+    const double minX = limMin.array().at(0).toDouble();
+    const double minY = limMin.array().at(1).toDouble();
+    list.setCell(kNoCol, r, QString::number(number));
+    list.setCell(1, r, name);
+    list.setCell(kLimWCol, r, formatFixed(maxX - minX, 1));
+    list.setCell(kLimHCol, r, formatFixed(maxY - minY, 1));
+    // Both scale factors divide the x of LIMMAX alone.
+    list.setCell(kAtA3Col, r, formatFixed(maxX / 420.0, 3));
+    list.setCell(kAtA4Col, r, formatFixed(maxX / 297.0, 3));
+    list.setFlag(1, r, true);
+
+    StringGrid& info = *c.infoGrid;
+    info.setCell(0, r, QString::number(number));
+    info.setCell(1, r, name);
+    info.setCell(info.colCount() - 1, r, folder);
+}
+
+void clearRows(StringGrid& grid, int lastRow)
+{
+    for (int r = 1; r <= lastRow; ++r)
+        for (int col = 0; col < grid.colCount(); ++col)
+            grid.setCell(col, r, QString());
+}
+
+} // namespace
+
+void acquireDrawings(host::IHostConnector& connector, IDialogs& dialogs, const AcquisitionControls& c,
+                     const AcquisitionClosing& closing)
+{
+    const host::Attachment a = connector.attach();
+    if (a.status == host::AttachStatus::NotRunning) {
+        dialogs.showMessage(host::noHostMessage());
+        return;
+    }
+    if (a.status == host::AttachStatus::Refused) {
+        dialogs.showMessage(host::refusedMessage(host::RefusalText::Acquire));
+        return;
+    }
+
+    try {
+        auto docs = a.app->Documents();
+        auto active = a.app->ActiveDocument();
+        const QString folder = active->GetVariable(QStringLiteral("DWGPREFIX")).toText();
+        c.folderEdit1->setText(folder);
+        c.folderEdit2->setText(folder);
+
+        const int L = int(AttDefs.size());
+        int n = 0;
+        std::shared_ptr<host::IAcadDocument> last = active;
+        const qint32 C = docs->Count();
+        if (C > 0) {
+            c.progress->setMaximum(C);
+            c.progress->setValue(0);
+            c.drawingList->setRowCount(C + 1);
+            c.infoGrid->setRowCount(C + 1);
+            clearRows(*c.drawingList, C);
+            clearRows(*c.infoGrid, C);
+
+            for (qint32 j = 0; j < C; ++j) {
+                auto doc = docs->Item(Variant(j));
+                last = doc;
+                const QString name = doc->GetVariable(QStringLiteral("DWGNAME")).toText();
+                const QString prefix = doc->GetVariable(QStringLiteral("DWGPREFIX")).toText();
+                if (prefix != folder)
+                    continue;
+                const int r = n + 1;
+                const Variant limMax = doc->GetVariable(QStringLiteral("LIMMAX"));
+                const Variant limMin = doc->GetVariable(QStringLiteral("LIMMIN"));
+                fillRow(c, r, j + 1, name, prefix, limMax, limMin);
+                scanModelSpace(doc, L, r, c);
+                c.progress->setValue(c.progress->value() + 1);
+                ++n;
+            }
+
+            c.drawingList->setRowCount(n + 1);
+            c.infoGrid->setRowCount(n + 1);
+            // Each move of a current cell runs that grid's click.
+            c.drawingList->setRow(1);
+            c.drawingList->setCol(2);
+            c.drawingList->setFocus();
+            c.infoGrid->setRow(1);
+            c.infoGrid->setCol(2);
+            c.listedLabel->setText(QStringLiteral("/") + QString::number(n));
+            c.progress->setValue(0);
+        }
+
+        if (closing.preparePlotChoices)
+            closing.preparePlotChoices(last);
+        if (closing.dispCheckedCount)
+            closing.dispCheckedCount();
+        if (closing.sortBySheetNumber)
+            closing.sortBySheetNumber();
+    } catch (const host::HostError&) {
+        // A host failure after the attach ends acquisition silently; what was
+        // written so far stays.
+    }
+}

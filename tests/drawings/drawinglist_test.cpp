@@ -1,0 +1,160 @@
+// The drawing list grid with real widgets: ticking by mouse, space bar and the
+// two buttons, the count and the print button, the click on a row, and row
+// dragging.
+
+#include "formfixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using cad::ModelBuilder;
+
+std::shared_ptr<cad::HostModel> threeDrawings()
+{
+    ModelBuilder b;
+    b.drawing(u"/p/A.dxf"_s).limits(0, 0, 841, 594);
+    b.drawing(u"/p/B.dxf"_s).limits(10, 20, 430, 317);
+    b.drawing(u"/p/C.dxf"_s).limits(-5, -5, 100, 50);
+    b.activate(0);
+    return b.build();
+}
+
+class DrawingListTest : public FormFixture
+{
+protected:
+    TForm5& acquired()
+    {
+        TForm5& f = open(threeDrawings());
+        f.show();
+        f.Button1Click();
+        EXPECT_EQ(f.Label5->text(), u"3"_s);
+        model->zooms.clear();
+        return f;
+    }
+    QPoint cellCentre(int col, int row) { return form->StringGrid1->cellRect(col, row).center(); }
+    void press(Qt::MouseButton button, int col, int row)
+    {
+        QTest::mousePress(form->StringGrid1->viewport(), button, {}, cellCentre(col, row));
+        QTest::mouseRelease(form->StringGrid1->viewport(), button, {}, cellCentre(col, row));
+    }
+};
+
+TEST_F(DrawingListTest, MousePressOnFileNameTogglesTickAndRecordsCell)
+{
+    TForm5& f = acquired();
+    press(Qt::LeftButton, 1, 2);
+    EXPECT_FALSE(f.StringGrid1->flag(1, 2));
+    EXPECT_EQ(f.MbRow, 2);
+    EXPECT_EQ(f.MbCol, 1);
+    EXPECT_EQ(f.Label5->text(), u"2"_s);
+
+    press(Qt::RightButton, 1, 1); // another button changes no flag
+    EXPECT_TRUE(f.StringGrid1->flag(1, 1));
+    press(Qt::LeftButton, 3, 1); // another column neither
+    EXPECT_TRUE(f.StringGrid1->flag(1, 1));
+    EXPECT_EQ(f.MbCol, 3);
+
+    press(Qt::LeftButton, 1, 2);
+    EXPECT_TRUE(f.StringGrid1->flag(1, 2));
+    EXPECT_EQ(f.Label5->text(), u"3"_s);
+}
+
+TEST_F(DrawingListTest, SpaceBarTogglesOnlyInTheFileNameColumn)
+{
+    TForm5& f = acquired();
+    f.StringGrid1->setFocus();
+    f.StringGrid1->setCurrentCell(1, 1); // row 2, column 1
+    QTest::keyClick(f.StringGrid1, Qt::Key_Space);
+    EXPECT_FALSE(f.StringGrid1->flag(1, 2));
+    EXPECT_EQ(f.Label5->text(), u"2"_s);
+
+    f.StringGrid1->setCurrentCell(1, 2); // column 2: nothing, no refresh
+    f.Label5->setText(u"untouched"_s);
+    QTest::keyClick(f.StringGrid1, Qt::Key_Space);
+    EXPECT_FALSE(f.StringGrid1->flag(1, 2));
+    EXPECT_EQ(f.Label5->text(), u"untouched"_s);
+}
+
+TEST_F(DrawingListTest, AllOnAllOffAndEmptyRows)
+{
+    TForm5& f = open();
+    // Before any acquisition the one row is empty: it never counts.
+    f.SpeedButton1Click();
+    EXPECT_TRUE(f.StringGrid1->flag(1, 1));
+    EXPECT_EQ(f.Label5->text(), u"0"_s);
+    EXPECT_FALSE(f.Button2->isEnabled());
+    form.reset();
+
+    TForm5& g = acquired();
+    g.SpeedButton2Click();
+    EXPECT_EQ(g.Label5->text(), u"0"_s);
+    EXPECT_FALSE(g.Button2->isEnabled());
+    press(Qt::LeftButton, 1, 3);
+    EXPECT_EQ(g.Label5->text(), u"1"_s);
+    EXPECT_TRUE(g.Button2->isEnabled());
+}
+
+TEST_F(DrawingListTest, ClickActivatesAndZoomsTheRowsDrawing)
+{
+    TForm5& f = acquired();
+    press(Qt::LeftButton, 2, 2); // the row of B
+    EXPECT_EQ(model->activeIndex, 1);
+    ASSERT_EQ(model->zooms.size(), 1);
+    const cad::Zoom z = model->zooms.first();
+    EXPECT_EQ(z.documentId, model->documents[1]->id);
+    EXPECT_EQ(z.lowerLeft[0], 10);
+    EXPECT_EQ(z.lowerLeft[1], 20);
+    EXPECT_EQ(z.upperRight[0], 430);
+    EXPECT_EQ(z.upperRight[1], 317);
+
+    // A keyboard move runs the click as well.
+    f.StringGrid1->setFocus();
+    QTest::keyClick(f.StringGrid1, Qt::Key_Down);
+    EXPECT_EQ(model->activeIndex, 2);
+    EXPECT_EQ(model->zooms.size(), 2);
+}
+
+TEST_F(DrawingListTest, ClickAfterADrawingWasClosedUsesThePositionNow)
+{
+    acquired();
+    model->closeDocument(0); // B is now first, C second
+    press(Qt::LeftButton, 2, 2); // row of No. 2
+    EXPECT_EQ(model->documents[model->activeIndex]->name, u"C.dxf"_s);
+    press(Qt::LeftButton, 2, 3); // No. 3 is past the collection: nothing
+    EXPECT_EQ(model->documents[model->activeIndex]->name, u"C.dxf"_s);
+    EXPECT_EQ(model->zooms.size(), 1);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(DrawingListTest, ClickReportsAMissingOrRefusingHost)
+{
+    TForm5& f = acquired();
+    model->refusesApplication = true;
+    press(Qt::LeftButton, 2, 2);
+    model->refusesApplication = false;
+    model->running = false;
+    press(Qt::LeftButton, 2, 3);
+    EXPECT_EQ(dialogs.messages, (QStringList{u"サポートされていない"_s, u"有効な BricsCAD が見つかりません．"_s}));
+    EXPECT_TRUE(f.StringGrid1->flag(1, 2));
+}
+
+TEST_F(DrawingListTest, DraggingARowByItsNumberMovesContentsAndFlags)
+{
+    TForm5& f = acquired();
+    f.StringGrid1->setFlag(1, 1, false); // A unticked
+    StringGrid* g = f.StringGrid1;
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, cellCentre(0, 1));
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, cellCentre(0, 3));
+    EXPECT_EQ(g->cell(1, 1), u"B.dxf"_s);
+    EXPECT_EQ(g->cell(1, 2), u"C.dxf"_s);
+    EXPECT_EQ(g->cell(1, 3), u"A.dxf"_s);
+    EXPECT_EQ(g->cell(0, 3), u"1"_s);
+    EXPECT_FALSE(g->flag(1, 3));
+    EXPECT_TRUE(g->flag(1, 1));
+}
+
+} // namespace
