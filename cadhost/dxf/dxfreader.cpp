@@ -1,0 +1,617 @@
+#include "dxfreader.h"
+
+#include "dxftext.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Bytes = std::string_view;
+
+int clampLine(qint64 line)
+{
+    return line > INT_MAX ? INT_MAX : static_cast<int>(line);
+}
+
+Bytes trimBlanks(Bytes v)
+{
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+        v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t'))
+        v.remove_suffix(1);
+    return v;
+}
+
+bool startsWith(Bytes v, Bytes prefix)
+{
+    return v.size() >= prefix.size() && v.substr(0, prefix.size()) == prefix;
+}
+
+// Raw bytes quoted for a message: short, no control characters.
+QString snippet(Bytes v)
+{
+    constexpr size_t kMax = 40;
+    QString text = QString::fromUtf8(v.data(), static_cast<qsizetype>(std::min(v.size(), kMax)));
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'?';
+    }
+    if (v.size() > kMax)
+        text += u"…"_s;
+    return u"“"_s + text + u"”"_s;
+}
+
+bool equalsIgnoreCase(Bytes a, Bytes b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+struct Pair
+{
+    int code = 0;
+    Bytes value;
+    qint64 valueOffset = 0;
+    qint64 line = 0; // line of the group code; the value is on the next one
+};
+
+// Splits the file into group code / value line pairs without copying.
+class Scanner
+{
+public:
+    Scanner(Bytes data, size_t start, const QString& fileName)
+        : m_data(data), m_pos(start), m_fileName(fileName)
+    {
+    }
+
+    [[noreturn]] void fail(qint64 line, const QString& detail) const
+    {
+        throw DxfError(m_fileName, clampLine(line), detail);
+    }
+
+    qint64 line() const { return m_line; }
+
+    // False when the data ends where a group code would start.
+    bool next(Pair& pair)
+    {
+        Bytes codeLine;
+        qint64 offset = 0;
+        if (!readLine(codeLine, offset))
+            return false;
+        pair.line = m_line;
+        pair.code = parseCode(codeLine);
+        if (!readLine(pair.value, pair.valueOffset))
+            fail(pair.line, u"group code %1 has no value line: the file ends here (truncated?)"_s.arg(pair.code));
+        return true;
+    }
+
+private:
+    bool readLine(Bytes& line, qint64& offset)
+    {
+        if (m_pos >= m_data.size())
+            return false;
+        const char* begin = m_data.data() + m_pos;
+        const size_t left = m_data.size() - m_pos;
+        const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', left));
+        size_t length = newline ? static_cast<size_t>(newline - begin) : left;
+        m_pos += newline ? length + 1 : length;
+        if (length > 0 && begin[length - 1] == '\r')
+            --length;
+        line = Bytes(begin, length);
+        offset = static_cast<qint64>(begin - m_data.data());
+        ++m_line;
+        return true;
+    }
+
+    int parseCode(Bytes raw) const
+    {
+        const Bytes digits = trimBlanks(raw);
+        int code = 0;
+        const char* end = digits.data() + digits.size();
+        const auto [ptr, ec] = std::from_chars(digits.data(), end, code);
+        const bool ok = !digits.empty() && digits.front() != '-' && ec == std::errc() && ptr == end
+                        && code <= 1071;
+        if (ok)
+            return code;
+        if (m_line == 1)
+            fail(m_line, u"not a DXF file: the first line should be a group code, found %1"_s.arg(snippet(raw)));
+        fail(m_line, u"expected a group code, found %1"_s.arg(snippet(raw)));
+    }
+
+    Bytes m_data;
+    size_t m_pos = 0;
+    qint64 m_line = 0;
+    const QString& m_fileName;
+};
+
+struct Field
+{
+    Bytes value;
+    int code = 0;
+    qint64 line = 0; // of the group code
+    qint64 offset = -1;
+    bool set = false;
+
+    void take(const Pair& pair)
+    {
+        if (set)
+            return; // the first occurrence counts
+        value = pair.value;
+        code = pair.code;
+        line = pair.line;
+        offset = pair.valueOffset;
+        set = true;
+    }
+};
+
+// The groups of one "0 TYPE" record that the reader uses.
+struct Record
+{
+    Bytes type;
+    qint64 line = 0;
+    Field text;   // 1
+    Field name;   // 2
+    Field handle; // 5
+    Field layer;  // 8
+    Field g66, g67, g70, g71;
+    Field owner;  // 330 outside 102 groups
+    bool inGroup102 = false;
+    bool ignoreRest = false; // extended data or an embedded object began
+
+    void add(const Pair& pair)
+    {
+        if (ignoreRest)
+            return;
+        if (pair.code >= 1000 || pair.code == 101) {
+            ignoreRest = true;
+            return;
+        }
+        if (pair.code == 102) {
+            const Bytes v = trimBlanks(pair.value);
+            inGroup102 = !v.empty() && v.front() == '{';
+            return;
+        }
+        if (inGroup102)
+            return;
+        switch (pair.code) {
+        case 1: text.take(pair); break;
+        case 2: name.take(pair); break;
+        case 5: handle.take(pair); break;
+        case 8: layer.take(pair); break;
+        case 66: g66.take(pair); break;
+        case 67: g67.take(pair); break;
+        case 70: g70.take(pair); break;
+        case 71: g71.take(pair); break;
+        case 330: owner.take(pair); break;
+        default: break;
+        }
+    }
+};
+
+enum class Section { Header, Tables, Entities, Other };
+
+class Reader
+{
+public:
+    Reader(Bytes data, size_t start, const QString& fileName)
+        : m_scanner(data, start, fileName)
+    {
+    }
+
+    DxfDrawing run()
+    {
+        Pair pair;
+        bool first = true;
+        for (;;) {
+            if (!m_scanner.next(pair)) {
+                if (first)
+                    m_scanner.fail(0, u"the file is empty: not a DXF file"_s);
+                m_scanner.fail(m_scanner.line(), u"the file ends without EOF (truncated?)"_s);
+            }
+            if (pair.code == 999)
+                continue;
+            const Bytes value = trimBlanks(pair.value);
+            if (pair.code == 0 && value == "EOF")
+                break;
+            if (pair.code == 0 && value == "SECTION") {
+                readSection(pair.line);
+                first = false;
+                continue;
+            }
+            if (first)
+                m_scanner.fail(pair.line, u"not a DXF file: expected a SECTION, found group %1 %2"_s
+                                              .arg(pair.code).arg(snippet(pair.value)));
+            m_scanner.fail(pair.line, u"expected a SECTION or EOF, found group %1 %2"_s
+                                          .arg(pair.code).arg(snippet(pair.value)));
+        }
+        finish();
+        return std::move(m_drawing);
+    }
+
+private:
+    void readSection(qint64 sectionLine)
+    {
+        Pair pair;
+        do {
+            if (!m_scanner.next(pair))
+                m_scanner.fail(m_scanner.line(), u"the file ends inside the SECTION begun at line %1 (truncated?)"_s
+                                                     .arg(sectionLine));
+        } while (pair.code == 999);
+        if (pair.code != 2)
+            m_scanner.fail(pair.line, u"the SECTION begun at line %1 has no name (group 2)"_s.arg(sectionLine));
+        const Bytes name = trimBlanks(pair.value);
+        const QString nameText = snippet(name);
+
+        Section kind = Section::Other;
+        if (name == "HEADER")
+            kind = Section::Header;
+        else if (name == "TABLES")
+            kind = Section::Tables;
+        else if (name == "ENTITIES")
+            kind = Section::Entities;
+        if (kind != Section::Header)
+            ensureDecoder();
+
+        Record record;
+        bool inRecord = false;
+        m_headerVariable = {};
+        for (;;) {
+            if (!m_scanner.next(pair))
+                m_scanner.fail(m_scanner.line(), u"the file ends inside section %1 begun at line %2: no ENDSEC (truncated?)"_s
+                                                     .arg(nameText).arg(sectionLine));
+            if (pair.code == 999)
+                continue;
+            if (pair.code == 0) {
+                const Bytes type = trimBlanks(pair.value);
+                if (type == "SECTION" || type == "EOF")
+                    m_scanner.fail(pair.line, u"section %1 begun at line %2 is not ended (no ENDSEC) before %3"_s
+                                                  .arg(nameText).arg(sectionLine).arg(snippet(type)));
+                if (inRecord)
+                    endRecord(kind, record);
+                if (type == "ENDSEC")
+                    break;
+                record = Record();
+                record.type = type;
+                record.line = pair.line;
+                inRecord = true;
+                continue;
+            }
+            if (kind == Section::Header)
+                headerGroup(pair);
+            else if (inRecord && kind != Section::Other)
+                record.add(pair);
+        }
+        if (kind == Section::Header)
+            ensureDecoder();
+        m_follow = Follow::None;
+    }
+
+    void headerGroup(const Pair& pair)
+    {
+        if (pair.code == 9) {
+            m_headerVariable = trimBlanks(pair.value);
+            return;
+        }
+        const Bytes var = m_headerVariable;
+        if (var == "$ACADVER" && pair.code == 1)
+            m_drawing.acadVer = latin1(trimBlanks(pair.value));
+        else if (var == "$DWGCODEPAGE" && pair.code == 3)
+            m_drawing.codePage = latin1(trimBlanks(pair.value));
+        else if ((var == "$LIMMIN" || var == "$LIMMAX") && (pair.code == 10 || pair.code == 20)) {
+            double* point = var == "$LIMMIN" ? m_drawing.limMin : m_drawing.limMax;
+            point[pair.code == 10 ? 0 : 1] = toDouble(pair);
+        }
+    }
+
+    void endRecord(Section kind, const Record& record)
+    {
+        if (kind == Section::Tables)
+            tableRecord(record);
+        else if (kind == Section::Entities)
+            entityRecord(record);
+    }
+
+    void tableRecord(const Record& record)
+    {
+        if (record.type == "TABLE") {
+            m_table = record.name.set ? trimBlanks(record.name.value) : Bytes();
+            return;
+        }
+        if (m_table != "BLOCK_RECORD" || record.type != "BLOCK_RECORD" || !record.handle.set)
+            return;
+        const Bytes name = trimBlanks(record.name.value);
+        constexpr Bytes kPaper = "*PAPER_SPACE";
+        // "*Paper_Space" is the active layout, "*Paper_Space0"... the others.
+        if (name.size() >= kPaper.size() && equalsIgnoreCase(name.substr(0, kPaper.size()), kPaper))
+            m_paperSpaceOwners.push_back(trimBlanks(record.handle.value));
+    }
+
+    void entityRecord(const Record& record)
+    {
+        const Bytes type = record.type;
+        if (m_follow != Follow::None) {
+            if (type == "SEQEND") {
+                m_follow = Follow::None;
+                return;
+            }
+            if (m_follow == Follow::Attribs && type == "ATTRIB") {
+                if (m_parent >= 0)
+                    m_drawing.modelSpace[m_parent].attribs.append(attrib(record));
+                return;
+            }
+            if (m_follow == Follow::Vertices && type == "VERTEX")
+                return;
+            m_follow = Follow::None; // sequence without SEQEND: it ends here
+        }
+        // Parts of a sequence whose head is missing belong to nothing.
+        if (type == "ATTRIB" || type == "VERTEX" || type == "SEQEND")
+            return;
+
+        const bool paperSpace = (record.g67.set && toInt(record.g67) == 1) || ownedByPaperSpace(record);
+        const bool isInsert = type == "INSERT";
+        if (isInsert)
+            m_follow = Follow::Attribs;
+        else if (type == "POLYLINE")
+            m_follow = Follow::Vertices;
+        m_parent = -1;
+        if (paperSpace)
+            return;
+
+        DxfEntity entity;
+        entity.type = interned(type);
+        entity.layer = record.layer.set ? interned(record.layer.value) : u"0"_s;
+        if (isInsert) {
+            entity.blockName = interned(record.name.value);
+            entity.attributesFollow = record.g66.set && toInt(record.g66) == 1;
+            entity.columnCount = record.g70.set ? std::max(1, toInt(record.g70)) : 1;
+            entity.rowCount = record.g71.set ? std::max(1, toInt(record.g71)) : 1;
+            m_parent = static_cast<int>(m_drawing.modelSpace.size());
+        } else if (record.g70.set && (type == "POLYLINE" || type == "DIMENSION")) {
+            entity.flags = toInt(record.g70);
+        }
+        m_handles.push_back(record.handle.set ? trimBlanks(record.handle.value) : Bytes());
+        m_drawing.modelSpace.append(std::move(entity));
+    }
+
+    DxfAttrib attrib(const Record& record)
+    {
+        DxfAttrib result;
+        result.tag = interned(record.name.value);
+        if (record.text.set) {
+            result.text = m_decoder->decode(record.text.value);
+            result.textOffset = record.text.offset;
+            result.textLength = static_cast<qint64>(record.text.value.size());
+        }
+        return result;
+    }
+
+    bool ownedByPaperSpace(const Record& record) const
+    {
+        if (!record.owner.set || m_paperSpaceOwners.empty())
+            return false;
+        const Bytes owner = trimBlanks(record.owner.value);
+        for (const Bytes handle : m_paperSpaceOwners) {
+            if (equalsIgnoreCase(owner, handle))
+                return true;
+        }
+        return false;
+    }
+
+    // Entity names must be unique in a drawing: files without handles (R12
+    // may omit them) and damaged files with repeated ones get generated names.
+    void finish()
+    {
+        std::unordered_set<Bytes> used;
+        used.reserve(m_handles.size());
+        std::vector<qsizetype> unnamed;
+        for (qsizetype i = 0; i < m_drawing.modelSpace.size(); ++i) {
+            const Bytes handle = m_handles[static_cast<size_t>(i)];
+            if (!handle.empty() && used.insert(handle).second)
+                m_drawing.modelSpace[i].handle = latin1(handle);
+            else
+                unnamed.push_back(i);
+        }
+        // A generated name must not be a handle of the file either.
+        std::vector<std::string> generated(unnamed.size());
+        for (size_t n = 0; n < unnamed.size(); ++n) {
+            std::string& name = generated[n];
+            name = "R12_" + std::to_string(unnamed[n]);
+            while (used.count(name))
+                name += '_';
+            used.insert(name);
+            m_drawing.modelSpace[unnamed[n]].handle = QString::fromStdString(name);
+        }
+    }
+
+    void ensureDecoder()
+    {
+        if (m_decoder)
+            return;
+        m_decoder = std::make_unique<DxfTextDecoder>(dxfTextEncodingName(m_drawing.acadVer, m_drawing.codePage));
+        m_drawing.textEncodingName = m_decoder->encodingName();
+    }
+
+    // Types, layers, block names and tags repeat: decode each once and share it.
+    QString interned(Bytes raw)
+    {
+        const auto it = m_interned.find(raw);
+        if (it != m_interned.end())
+            return it->second;
+        QString text = m_decoder->decode(raw);
+        m_interned.emplace(raw, text);
+        return text;
+    }
+
+    static QString latin1(Bytes raw) { return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())); }
+
+    int toInt(const Field& field) const
+    {
+        const Bytes digits = trimBlanks(field.value);
+        const char* begin = digits.data();
+        const char* end = begin + digits.size();
+        if (begin != end && *begin == '+')
+            ++begin;
+        int value = 0;
+        const auto [ptr, ec] = std::from_chars(begin, end, value);
+        if (begin == end || ec != std::errc() || ptr != end)
+            m_scanner.fail(field.line + 1, u"the value of group %1 is no integer: %2"_s
+                                               .arg(field.code).arg(snippet(field.value)));
+        return value;
+    }
+
+    double toDouble(const Pair& pair) const
+    {
+        const Bytes digits = trimBlanks(pair.value);
+        const char* begin = digits.data();
+        const char* end = begin + digits.size();
+        if (begin != end && *begin == '+')
+            ++begin;
+        double value = 0;
+        const auto [ptr, ec] = std::from_chars(begin, end, value);
+        if (begin == end || ec != std::errc() || ptr != end)
+            m_scanner.fail(pair.line + 1, u"the value of group %1 is no number: %2"_s.arg(pair.code).arg(snippet(pair.value)));
+        return value;
+    }
+
+    enum class Follow { None, Attribs, Vertices };
+
+    Scanner m_scanner;
+    DxfDrawing m_drawing;
+    std::unique_ptr<DxfTextDecoder> m_decoder;
+    Bytes m_headerVariable;
+    Bytes m_table;
+    std::vector<Bytes> m_paperSpaceOwners;
+    std::vector<Bytes> m_handles; // raw, parallel to modelSpace
+    std::unordered_map<Bytes, QString> m_interned;
+    Follow m_follow = Follow::None;
+    int m_parent = -1; // INSERT that ATTRIBs now belong to, -1 when left out
+};
+
+QString composeMessage(const QString& fileName, int line, const QString& detail)
+{
+    if (line > 0)
+        return u"%1: line %2: %3"_s.arg(fileName).arg(line).arg(detail);
+    return u"%1: %2"_s.arg(fileName, detail);
+}
+
+} // namespace
+
+DxfError::DxfError(const QString& fileName, int line, const QString& detail)
+    : std::runtime_error(composeMessage(fileName, line, detail).toStdString()),
+      m_message(composeMessage(fileName, line, detail)),
+      m_fileName(fileName),
+      m_detail(detail),
+      m_line(line)
+{
+}
+
+DxfDrawing readDxfData(const QByteArray& data, const QString& fileName)
+{
+    const Bytes bytes(data.constData(), static_cast<size_t>(data.size()));
+    if (startsWith(bytes, "AutoCAD Binary DXF"))
+        throw DxfError(fileName, 0, u"binary DXF is not supported: save the drawing as ASCII DXF"_s);
+    if (startsWith(bytes, "AC10") && bytes.substr(0, 64).find('\0') != Bytes::npos)
+        throw DxfError(fileName, 0, u"this is a DWG drawing, not a DXF file"_s);
+    const size_t start = startsWith(bytes, "\xEF\xBB\xBF") ? 3 : 0;
+    return Reader(bytes, start, fileName).run();
+}
+
+DxfDrawing readDxf(QIODevice* device, const QString& fileName)
+{
+    if (!device)
+        throw DxfError(fileName, 0, u"cannot read: no device"_s);
+    if (!device->isOpen() && !device->open(QIODevice::ReadOnly))
+        throw DxfError(fileName, 0, u"cannot open: %1"_s.arg(device->errorString()));
+    if (!device->isReadable())
+        throw DxfError(fileName, 0, u"cannot read: not open for reading"_s);
+    return readDxfData(device->readAll(), fileName);
+}
+
+DxfDrawing readDxfFile(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        throw DxfError(path, 0, u"cannot open: it is a folder"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DxfError(path, 0, u"cannot open: %1"_s.arg(file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw DxfError(path, 0, u"cannot read: %1"_s.arg(file.errorString()));
+    return readDxfData(data, path);
+}
+
+QString entityObjectName(const DxfEntity& entity)
+{
+    const QString& type = entity.type;
+    if (type == u"INSERT")
+        return entity.columnCount > 1 || entity.rowCount > 1 ? u"AcDbMInsertBlock"_s : u"AcDbBlockReference"_s;
+    if (type == u"POLYLINE") {
+        if (entity.flags & 8)
+            return u"AcDb3dPolyline"_s;
+        if (entity.flags & 16)
+            return u"AcDbPolygonMesh"_s;
+        if (entity.flags & 64)
+            return u"AcDbPolyFaceMesh"_s;
+        return u"AcDb2dPolyline"_s;
+    }
+    if (type == u"DIMENSION") {
+        static const char16_t* const kDimensions[] = {
+            u"AcDbRotatedDimension",      u"AcDbAlignedDimension", u"AcDb2LineAngularDimension",
+            u"AcDbDiametricDimension",    u"AcDbRadialDimension",  u"AcDb3PointAngularDimension",
+            u"AcDbOrdinateDimension"};
+        const int kind = entity.flags & 7;
+        return QString::fromUtf16(kind < 7 ? kDimensions[kind] : kDimensions[0]);
+    }
+    static const std::pair<const char16_t*, const char16_t*> kNames[] = {
+        {u"LINE", u"AcDbLine"},           {u"CIRCLE", u"AcDbCircle"},
+        {u"ARC", u"AcDbArc"},             {u"TEXT", u"AcDbText"},
+        {u"MTEXT", u"AcDbMText"},         {u"LWPOLYLINE", u"AcDbPolyline"},
+        {u"POINT", u"AcDbPoint"},         {u"HATCH", u"AcDbHatch"},
+        {u"SOLID", u"AcDbSolid"},         {u"TRACE", u"AcDbTrace"},
+        {u"3DFACE", u"AcDbFace"},         {u"ELLIPSE", u"AcDbEllipse"},
+        {u"SPLINE", u"AcDbSpline"},       {u"LEADER", u"AcDbLeader"},
+        {u"MULTILEADER", u"AcDbMLeader"}, {u"MLINE", u"AcDbMline"},
+        {u"ATTDEF", u"AcDbAttributeDefinition"}, {u"ATTRIB", u"AcDbAttribute"},
+        {u"VIEWPORT", u"AcDbViewport"},   {u"XLINE", u"AcDbXline"},
+        {u"RAY", u"AcDbRay"},             {u"3DSOLID", u"AcDb3dSolid"},
+        {u"REGION", u"AcDbRegion"},       {u"BODY", u"AcDbBody"},
+        {u"IMAGE", u"AcDbRasterImage"},   {u"WIPEOUT", u"AcDbWipeout"},
+        {u"TOLERANCE", u"AcDbFcf"},       {u"OLE2FRAME", u"AcDbOle2Frame"},
+        {u"ACAD_TABLE", u"AcDbTable"},    {u"SHAPE", u"AcDbShape"},
+    };
+    for (const auto& [dxfType, name] : kNames) {
+        if (type == QStringView(dxfType))
+            return QString::fromUtf16(name);
+    }
+    // Anything else: "AcDb" and the type with only its first letter capital.
+    QString name = u"AcDb"_s;
+    if (!type.isEmpty())
+        name += type.left(1).toUpper() + type.mid(1).toLower();
+    return name;
+}
