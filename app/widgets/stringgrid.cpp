@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 
 namespace {
 constexpr int kFlagRole = Qt::UserRole + 1;
@@ -21,6 +22,7 @@ StringGrid::StringGrid(QWidget* parent) : QTableWidget(1, 5, parent)
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setDefaultColWidth(64);
     setRowHeights(19);
     fillItems();
@@ -296,4 +298,27 @@ void StringGrid::mouseReleaseEvent(QMouseEvent* event)
         m_mouseSelecting = false;
         Q_EMIT gridClick();
     }
+}
+
+void StringGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTableWidget::scrollTo(index, hint);
+    // The fixed columns stay in view whenever the cell fits beside them, as
+    // in the classic grids; scroll sideways only when it does not.
+    if (!index.isValid())
+        return;
+    int right = 0;
+    for (int c = 0; c <= index.column(); ++c)
+        right += isColumnHidden(c) ? 0 : columnWidth(c);
+    if (right <= viewport()->width())
+        horizontalScrollBar()->setValue(0);
+}
+
+void StringGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableWidget::resizeEvent(event);
+    // A grid laid out narrow at first may have scrolled; bring the fixed
+    // columns back once it has its real size.
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
 }
