@@ -1,0 +1,19 @@
+#pragma once
+
+// Faults a test asks cadhost for with --fault, to see how a client meets a
+// host that misbehaves. DRAWING is the file name of an open drawing (DWGNAME),
+// HANDLE an entity's handle in it.
+
+#include "cadhost/model/drawingmodel.h"
+
+#include <QString>
+
+namespace cadhost {
+
+// The --fault forms, one per line, for --help.
+QString faultForms();
+
+// Applies one --fault; false with the reason when it names nothing.
+bool applyFault(cad::HostModel& model, const QString& spec, QString* error);
+
+} // namespace cadhost

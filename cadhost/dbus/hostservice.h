@@ -1,0 +1,39 @@
+#pragma once
+
+// cadhost's automation object model on D-Bus: every call is answered by the
+// in-process automation object at the call's path (cad::makeApplication over
+// the served model), so the bus and the in-process model share one set of
+// semantics. Calls arrive in the thread that owns this object.
+
+#include "objectresolver.h"
+#include "interfaces.h"
+#include "routes.h"
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+
+namespace cadhost {
+
+class HostService : public QDBusVirtualObject
+{
+    Q_OBJECT
+public:
+    HostService(std::shared_ptr<cad::HostModel> model, ControlActions control, QObject* parent = nullptr);
+
+    // Serves /Application, /Documents with everything below it, and /Control.
+    bool registerOn(QDBusConnection& connection, QString* error);
+    void unregisterFrom(QDBusConnection& connection);
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+private:
+    QDBusMessage answer(const QDBusMessage& message);
+    const Route* routeFor(const QDBusMessage& message, const PathInterfaces& interfaces) const;
+
+    mutable ObjectResolver m_objects; // introspection resolves objects too
+    RouteTable m_routes;
+    ControlActions m_control;
+};
+
+} // namespace cadhost

@@ -1,0 +1,52 @@
+#include "routes.h"
+
+#include "variantcodec.h"
+
+#include <QDBusObjectPath>
+
+namespace cadhost {
+
+host::Variant CallContext::variantArg(int i) const
+{
+    return cadproto::decodeVariant(arg(i), [this](const QString& path) {
+        const auto where = cadproto::parseObjectPath(path);
+        host::ObjectRef object = where ? objects.resolve(*where) : nullptr;
+        if (!object)
+            throw host::HostError(QStringLiteral("オブジェクト %1 はありません").arg(path));
+        return object;
+    });
+}
+
+QDBusVariant plain(const host::Variant& value)
+{
+    return cadproto::encodeVariant(value, [](const host::ObjectRef&, qsizetype) -> QString {
+        throw host::HostError(QStringLiteral("オブジェクトを返せません"));
+    });
+}
+
+QVariant objectPath(const QString& path)
+{
+    return QVariant::fromValue(QDBusObjectPath(path));
+}
+
+RouteTable::RouteTable()
+{
+    addDocumentRoutes(*this);
+    addModelSpaceRoutes(*this);
+    addPlotRoutes(*this);
+    addControlRoutes(*this);
+}
+
+void RouteTable::add(const cadproto::Method& method, Handler handler)
+{
+    m_routes.insert(QLatin1String(method.interface) + u'.' + QLatin1String(method.name),
+                    Route{method, std::move(handler)});
+}
+
+const Route* RouteTable::find(const QString& interface, const QString& member) const
+{
+    const auto it = m_routes.constFind(interface + u'.' + member);
+    return it == m_routes.cend() ? nullptr : &*it;
+}
+
+} // namespace cadhost

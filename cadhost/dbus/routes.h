@@ -1,0 +1,79 @@
+#pragma once
+
+// The service's methods: one handler per method of com.tarnwick.CadHost.xml,
+// each forwarding to the in-process automation object at the call's path.
+
+#include "objectresolver.h"
+#include "protocol.h"
+
+#include "host/variant.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QHash>
+#include <QVariantList>
+#include <functional>
+
+namespace cadhost {
+
+// What a person does at the host, supplied by the program.
+struct ControlActions
+{
+    // Opens a drawing file; answers its index, raises HostError naming the
+    // file when it cannot be read.
+    std::function<int(const QString& path)> openDrawing;
+};
+
+struct CallContext
+{
+    const QDBusMessage& message;
+    const cadproto::ObjectPath& where;
+    host::ObjectRef object; // the automation object at the path; null for /Control
+    ObjectResolver& objects;
+    const ControlActions& control;
+
+    cad::HostModel& model() const { return *objects.model(); }
+    QVariant arg(int i) const { return message.arguments().at(i); }
+    // A "v" argument as a Variant; object paths name objects of this host.
+    host::Variant variantArg(int i) const;
+    // The object, as the interface its path promises.
+    template <class T>
+    std::shared_ptr<T> self() const
+    {
+        auto face = std::dynamic_pointer_cast<T>(object);
+        if (!face)
+            throw host::HostError(QStringLiteral("オブジェクトがこの操作に対応していません"));
+        return face;
+    }
+};
+
+// A Variant answer without objects in it (objects raise HostError).
+QDBusVariant plain(const host::Variant& value);
+inline QVariant plainVariant(const host::Variant& value) { return QVariant::fromValue(plain(value)); }
+QVariant objectPath(const QString& path);
+
+using Handler = std::function<QVariantList(CallContext&)>;
+
+struct Route
+{
+    cadproto::Method method;
+    Handler handler;
+};
+
+class RouteTable
+{
+public:
+    RouteTable();
+    void add(const cadproto::Method& method, Handler handler);
+    const Route* find(const QString& interface, const QString& member) const;
+
+private:
+    QHash<QString, Route> m_routes; // "interface.member"
+};
+
+void addDocumentRoutes(RouteTable& table);
+void addModelSpaceRoutes(RouteTable& table);
+void addPlotRoutes(RouteTable& table);
+void addControlRoutes(RouteTable& table);
+
+} // namespace cadhost

@@ -1,0 +1,158 @@
+#include "pagetypes.h"
+#include "routes.h"
+
+#include "variantcodec.h"
+
+#include <QStringList>
+
+namespace cadhost {
+namespace {
+
+using cadproto::Read;
+using host::HostError;
+using host::IAcadAttributeReference;
+using host::IAcadBlockReference;
+using host::IAcadEntity;
+using host::IAcadModelSpace;
+using host::InterfaceId;
+using host::Variant;
+namespace MS = cadproto::ModelSpace;
+namespace Blk = cadproto::BlockReference;
+namespace Att = cadproto::AttributeReference;
+
+// ModelSpace.Page answers at most this many at once, whatever is asked.
+constexpr qint32 kMaxEntityPage = 50000;
+
+// Reads one entity the way a model space scan does, keeping each read's
+// failure apart so the client can raise it when that read is made.
+class EntityReader
+{
+public:
+    EntityReader(QList<cadproto::BlockEntry>& blocks, QList<cadproto::ReadErrorEntry>& errors)
+        : m_blocks(blocks), m_errors(errors) {}
+
+    QString read(qint32 k, const std::shared_ptr<IAcadEntity>& entity)
+    {
+        m_k = k;
+        QString name;
+        attempt(Read::EntityName, -1, [&] { name = entity->EntityName(); });
+        host::ObjectRef face;
+        if (!attempt(Read::QueryBlockReference, -1, [&] { face = entity->queryInterface(InterfaceId::BlockReference); }))
+            return name;
+        auto ref = std::dynamic_pointer_cast<IAcadBlockReference>(face);
+        if (!ref)
+            return name;
+        cadproto::BlockEntry b;
+        b.entity = k;
+        attempt(Read::Name, -1, [&] { b.name = ref->Name(); });
+        attempt(Read::HasAttributes, -1, [&] { b.hasAttributes = ref->HasAttributes(); });
+        attempt(Read::GetAttributes, -1, [&] {
+            const Variant attributes = ref->GetAttributes();
+            const host::VariantArray& array = attributes.array();
+            b.lowerBound = array.lowerBound;
+            for (qint32 i = 0; i < qint32(array.items.size()); ++i)
+                b.attributes.append(readAttribute(i, array.items[size_t(i)]));
+        });
+        m_blocks.append(std::move(b));
+        return name;
+    }
+
+private:
+    cadproto::AttributeEntry readAttribute(qint32 i, const Variant& element)
+    {
+        cadproto::AttributeEntry a;
+        host::ObjectRef object;
+        if (!attempt(Read::QueryAttributeReference, i, [&] {
+                object = element.object();
+                a.accepts = object->queryInterface(InterfaceId::AttributeReference) != nullptr;
+            }))
+            return a;
+        auto att = std::dynamic_pointer_cast<IAcadAttributeReference>(object);
+        const auto face = [&att] {
+            if (!att)
+                throw HostError(QStringLiteral("属性参照ではありません"));
+            return att;
+        };
+        attempt(Read::TagString, i, [&] { a.tag = face()->TagString(); });
+        attempt(Read::TextString, i, [&] { a.text = face()->TextString(); });
+        return a;
+    }
+
+    template <class F>
+    bool attempt(Read read, qint32 element, F&& f)
+    {
+        try {
+            f();
+            return true;
+        } catch (const HostError& e) {
+            m_errors.append(cadproto::ReadErrorEntry{m_k, qint32(read), element, e.message()});
+            return false;
+        }
+    }
+
+    QList<cadproto::BlockEntry>& m_blocks;
+    QList<cadproto::ReadErrorEntry>& m_errors;
+    qint32 m_k = 0;
+};
+
+QVariantList modelSpacePage(CallContext& c)
+{
+    const qint32 first = c.arg(0).toInt();
+    const qint32 count = qBound(0, c.arg(1).toInt(), kMaxEntityPage);
+    if (first < 0)
+        throw HostError(QStringLiteral("インデックス %1 は範囲外です").arg(first));
+    auto space = c.self<IAcadModelSpace>();
+    const qint32 total = space->Count();
+    const qint32 end = first < total ? first + qMin(count, total - first) : first;
+    QStringList names;
+    names.reserve(end - first);
+    QList<cadproto::BlockEntry> blocks;
+    QList<cadproto::ReadErrorEntry> errors;
+    EntityReader reader(blocks, errors);
+    for (qint32 k = first; k < end; ++k)
+        names.append(reader.read(k, space->Item(Variant(k))));
+    return {total, names, QVariant::fromValue(blocks), QVariant::fromValue(errors)};
+}
+
+} // namespace
+
+void addModelSpaceRoutes(RouteTable& t)
+{
+    t.add(MS::Count, [](CallContext& c) -> QVariantList { return {c.self<IAcadModelSpace>()->Count()}; });
+    t.add(MS::Item, [](CallContext& c) -> QVariantList {
+        const Variant index = c.variantArg(0);
+        c.self<IAcadModelSpace>()->Item(index);
+        return {objectPath(cadproto::entityPath(c.where.document, index.toInt()))};
+    });
+    t.add(MS::Page, modelSpacePage);
+
+    t.add(cadproto::Entity::EntityName, [](CallContext& c) -> QVariantList {
+        return {c.self<IAcadEntity>()->EntityName()};
+    });
+    t.add(Blk::Name, [](CallContext& c) -> QVariantList { return {c.self<IAcadBlockReference>()->Name()}; });
+    t.add(Blk::HasAttributes, [](CallContext& c) -> QVariantList {
+        return {c.self<IAcadBlockReference>()->HasAttributes()};
+    });
+    t.add(Blk::GetAttributes, [](CallContext& c) -> QVariantList {
+        const Variant attributes = c.self<IAcadBlockReference>()->GetAttributes();
+        const cadproto::ObjectPath& at = c.where;
+        return {QVariant::fromValue(cadproto::encodeVariant(attributes, [&at](const host::ObjectRef&, qsizetype i) {
+            return cadproto::attributePath(at.document, at.entity, qint32(i));
+        }))};
+    });
+
+    t.add(Att::TagString, [](CallContext& c) -> QVariantList { return {c.self<IAcadAttributeReference>()->TagString()}; });
+    t.add(Att::TextString, [](CallContext& c) -> QVariantList {
+        return {c.self<IAcadAttributeReference>()->TextString()};
+    });
+    t.add(Att::SetTextString, [](CallContext& c) -> QVariantList {
+        c.self<IAcadAttributeReference>()->setTextString(c.arg(0).toString());
+        return {};
+    });
+    t.add(Att::Update, [](CallContext& c) -> QVariantList {
+        c.self<IAcadAttributeReference>()->Update();
+        return {};
+    });
+}
+
+} // namespace cadhost

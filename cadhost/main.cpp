@@ -1,0 +1,159 @@
+// cadhost: the stand-in CAD host. Opens DXF drawings and serves their
+// automation object model on D-Bus as BricscadApp.AcadApplication until
+// SIGINT or SIGTERM.
+
+#include "app/faults.h"
+#include "app/generate.h"
+#include "app/quitsignals.h"
+#include "dxfload.h"
+#include "dxfreader.h"
+#include "hostservice.h"
+#include "interfaces.h"
+
+#include "host/attach.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void say(FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+int fail(const QString& text, int code)
+{
+    say(stderr, QStringLiteral("cadhost: ") + text);
+    return code;
+}
+
+void tellReady(int fd)
+{
+    say(stdout, QStringLiteral("ready"));
+    if (fd >= 0) {
+        static const char line[] = "ready\n";
+        [[maybe_unused]] const ssize_t n = ::write(fd, line, sizeof line - 1);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    cadhost::blockQuitSignals(); // before any thread starts
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("cadhost"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Stand-in CAD host: opens DXF drawings in order (the last one is active) and serves\n"
+                       "their automation object model on D-Bus as %1 until SIGINT or SIGTERM.\n"
+                       "A person drives it through com.tarnwick.CadHost.Control at /Control, e.g.\n"
+                       "  gdbus call --session --dest %1 --object-path /Control \\\n"
+                       "    --method com.tarnwick.CadHost.Control.ListDrawings\n"
+                       "(OpenDrawing PATH, CloseDrawing INDEX, SetActive INDEX, ListDrawings, CommandLog,\n"
+                       "ModelState).")
+            .arg(QLatin1String(host::kHostProgId)));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("DRAWING.dxf"), QStringLiteral("Drawings to open, in order."),
+                                 QStringLiteral("[DRAWING.dxf...]"));
+    const QCommandLineOption busOption(QStringLiteral("bus"),
+                                       QStringLiteral("Serve on the bus at ADDRESS instead of the session bus."),
+                                       QStringLiteral("ADDRESS"));
+    const QCommandLineOption readyOption(
+        QStringLiteral("ready-fd"),
+        QStringLiteral("Write \"ready\" to file descriptor N (and close it) once the bus name is owned;\n"
+                       "\"ready\" is always printed on standard output then."),
+        QStringLiteral("N"));
+    const QCommandLineOption generateOption(
+        QStringLiteral("generate"),
+        QStringLiteral("Before the files, open N made-up drawings of M entities each (for timing), as NxM."),
+        QStringLiteral("NxM"));
+    const QCommandLineOption faultOption(
+        QStringLiteral("fault"), QStringLiteral("For tests: misbehave as SPEC says (repeatable):\n") + cadhost::faultForms(),
+        QStringLiteral("SPEC"));
+    parser.addOptions({busOption, readyOption, generateOption, faultOption});
+    parser.process(app);
+
+    if (const QString mismatch = cadhost::interfaceNameMismatch(); !mismatch.isEmpty())
+        return fail(QStringLiteral("interface names disagree: %1").arg(mismatch), 70);
+
+    int readyFd = -1;
+    if (parser.isSet(readyOption)) {
+        bool ok = false;
+        readyFd = parser.value(readyOption).toInt(&ok);
+        if (!ok || readyFd < 0)
+            return fail(QStringLiteral("--ready-fd takes a file descriptor number"), 2);
+    }
+
+    auto model = std::make_shared<cad::HostModel>();
+    if (parser.isSet(generateOption)) {
+        const auto m = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(parser.value(generateOption));
+        if (!m.hasMatch())
+            return fail(QStringLiteral("--generate takes NxM, e.g. 50x2000"), 2);
+        model = cadhost::generateModel(m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    for (const QString& path : parser.positionalArguments()) {
+        try {
+            cad::openDxfDrawing(*model, path);
+        } catch (const DxfError& e) {
+            // The host goes on with the drawings it could read.
+            say(stderr, QStringLiteral("cadhost: cannot open %1").arg(e.message()));
+        }
+    }
+    for (const QString& spec : parser.values(faultOption)) {
+        QString error;
+        if (!cadhost::applyFault(*model, spec, &error))
+            return fail(error, 2);
+    }
+
+    QDBusConnection bus = parser.isSet(busOption)
+        ? QDBusConnection::connectToBus(parser.value(busOption), QStringLiteral("cadhost"))
+        : QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return fail(QStringLiteral("cannot connect to the bus: %1").arg(bus.lastError().message()), 1);
+
+    cadhost::ControlActions control;
+    control.openDrawing = [model](const QString& path) {
+        try {
+            cad::openDxfDrawing(*model, path);
+        } catch (const DxfError& e) {
+            throw host::HostError(QStringLiteral("cannot open %1").arg(e.message()));
+        }
+        return int(model->documents.size()) - 1;
+    };
+    cadhost::HostService service(model, control);
+    QString error;
+    if (!service.registerOn(bus, &error))
+        return fail(error, 1);
+
+    const QString name = QLatin1String(host::kHostProgId);
+    if (!bus.registerService(name)) {
+        const QString owner = bus.interface()->serviceOwner(name).value();
+        return fail(owner.isEmpty()
+                        ? QStringLiteral("cannot own %1: %2").arg(name, bus.lastError().message())
+                        : QStringLiteral("another host already owns %1 on this bus (%2); not starting")
+                              .arg(name, owner),
+                    3);
+    }
+
+    cadhost::QuitOnSignals quit;
+    if (!quit.isValid())
+        return fail(QStringLiteral("cannot watch for SIGINT and SIGTERM"), 1);
+    tellReady(readyFd);
+    const int code = app.exec();
+
+    bus.unregisterService(name);
+    service.unregisterFrom(bus);
+    return code;
+}

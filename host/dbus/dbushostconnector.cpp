@@ -1,0 +1,93 @@
+#include "dbushostconnector.h"
+
+#include "link.h"
+#include "proxies.h"
+
+#include <QDBusMessage>
+#include <QXmlStreamReader>
+
+namespace host {
+namespace {
+
+constexpr cadproto::Method kGetNameOwner{"org.freedesktop.DBus", "GetNameOwner", "s", "s"};
+constexpr cadproto::Method kIntrospect{"org.freedesktop.DBus.Introspectable", "Introspect", "", "s"};
+
+bool isTransportFailure(const QString& errorName)
+{
+    return errorName == u"org.freedesktop.DBus.Error.NoReply" || errorName == u"org.freedesktop.DBus.Error.Timeout"
+        || errorName == u"org.freedesktop.DBus.Error.TimedOut"
+        || errorName == u"org.freedesktop.DBus.Error.Disconnected";
+}
+
+bool isGone(const QString& errorName)
+{
+    return errorName == u"org.freedesktop.DBus.Error.ServiceUnknown"
+        || errorName == u"org.freedesktop.DBus.Error.NameHasNoOwner";
+}
+
+bool declaresInterface(const QString& xml, QLatin1StringView interfaceName)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"interface"
+            && reader.attributes().value(QLatin1StringView("name")) == interfaceName)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DBusHostConnector::DBusHostConnector(QDBusConnection connection, DBusLinkOptions options)
+    : m_connection(std::move(connection)), m_options(options),
+      m_roundTrips(std::make_shared<std::atomic<qint64>>(0))
+{
+}
+
+Attachment DBusHostConnector::attach()
+{
+    Attachment a;
+    if (!m_connection.isConnected())
+        return a;
+
+    // The owner's unique name: every later call goes to that very process.
+    const QString progId = QLatin1String(kHostProgId);
+    const QDBusMessage owner = hostdbus::exchangeRaw(
+        m_connection, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        kGetNameOwner, {progId}, m_options.timeoutMs, m_roundTrips);
+    if (owner.type() != QDBusMessage::ReplyMessage) {
+        if (isTransportFailure(owner.errorName()))
+            throw HostError(QStringLiteral("D-Bus が応答しません: %1").arg(owner.errorMessage()));
+        return a; // NameHasNoOwner: not running
+    }
+    const QString service = owner.arguments().value(0).toString();
+
+    // Only now that the name is known to be owned do we look at the object.
+    const QDBusMessage description =
+        hostdbus::exchangeRaw(m_connection, service, QLatin1String(cadproto::kApplicationPath), kIntrospect, {},
+                              m_options.timeoutMs, m_roundTrips);
+    if (description.type() != QDBusMessage::ReplyMessage) {
+        if (isTransportFailure(description.errorName()))
+            throw HostError(QStringLiteral("CAD ホストが応答しません: %1").arg(description.errorMessage()));
+        if (isGone(description.errorName()))
+            return a;
+        a.status = AttachStatus::Refused; // no such object, no introspection, ...
+        return a;
+    }
+    const QString xml = description.arguments().value(0).toString();
+    if (!declaresInterface(xml, QLatin1StringView(interfaceInfo(InterfaceId::Application).dbusName))) {
+        a.status = AttachStatus::Refused;
+        return a;
+    }
+
+    hostdbus::LinkSettings settings;
+    settings.timeoutMs = m_options.timeoutMs;
+    settings.entityPageSize = qMax(1, m_options.entityPageSize);
+    settings.documentPageSize = qMax(1, m_options.documentPageSize);
+    auto link = std::make_shared<hostdbus::Link>(m_connection, service, settings, m_roundTrips);
+    a.status = AttachStatus::Attached;
+    a.app = hostdbus::makeApplicationProxy(std::move(link));
+    return a;
+}
+
+} // namespace host

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "proxies.h"
+
+namespace hostdbus {
+
+class ApplicationProxy final : public host::IAcadApplication, public Proxy
+{
+public:
+    using Proxy::Proxy;
+    QString path() const override { return cadproto::str(cadproto::kApplicationPath); }
+    host::ObjectRef queryInterface(host::InterfaceId id) override { return remoteQuery(id); }
+    std::shared_ptr<host::IAcadDocuments> Documents() override;
+    std::shared_ptr<host::IAcadDocument> ActiveDocument() override;
+    void setActiveDocument(const std::shared_ptr<host::IAcadDocument>& doc) override;
+    void ZoomWindow(const host::Variant& lowerLeft, const host::Variant& upperRight) override;
+};
+
+// Count goes to the host every time; Item is served from a page of documents.
+class DocumentsProxy final : public host::IAcadDocuments, public Proxy
+{
+public:
+    using Proxy::Proxy;
+    QString path() const override { return cadproto::str(cadproto::kDocumentsPath); }
+    host::ObjectRef queryInterface(host::InterfaceId id) override { return remoteQuery(id); }
+    qint32 Count() override;
+    std::shared_ptr<host::IAcadDocument> Item(const host::Variant& index) override;
+
+private:
+    std::shared_ptr<host::IAcadDocument> remoteItem(const host::Variant& index);
+    std::optional<DocumentPage> m_page;
+};
+
+class DocumentProxy final : public host::IAcadDocument, public Proxy
+{
+public:
+    DocumentProxy(std::shared_ptr<Link> link, quint64 id, std::shared_ptr<const DocumentRecord> record = {})
+        : Proxy(std::move(link)), m_id(id), m_record(std::move(record)) {}
+    QString path() const override { return cadproto::documentPath(m_id); }
+    quint64 id() const { return m_id; }
+
+    host::ObjectRef queryInterface(host::InterfaceId id) override { return remoteQuery(id); }
+    host::Variant GetVariable(const QString& name) override;
+    std::shared_ptr<host::IAcadModelSpace> ModelSpace() override;
+    std::shared_ptr<host::IAcadPlotConfigurations> PlotConfigurations() override;
+    std::shared_ptr<host::IAcadPlot> Plot() override;
+    void Regen(qint32 which) override;
+    void SendCommand(const QString& text) override;
+    void Activate() override;
+
+private:
+    quint64 m_id;
+    std::shared_ptr<const DocumentRecord> m_record; // null: nothing fetched ahead
+};
+
+} // namespace hostdbus

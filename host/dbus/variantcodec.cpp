@@ -1,0 +1,185 @@
+#include "variantcodec.h"
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QStringList>
+#include <algorithm>
+#include <limits>
+
+namespace cadproto {
+namespace {
+
+using host::HostError;
+using host::Variant;
+using host::VariantArray;
+using Kind = Variant::Kind;
+
+QVariant encodeValue(const Variant& value, const ObjectToPath& objectPath, qsizetype position);
+
+void appendElements(QDBusArgument& arg, const VariantArray& array, const ObjectToPath& objectPath)
+{
+    arg.beginArray(QMetaType::fromType<QDBusVariant>());
+    for (size_t i = 0; i < array.items.size(); ++i)
+        arg << QDBusVariant(encodeValue(array.items[i], objectPath, qsizetype(i)));
+    arg.endArray();
+}
+
+bool allOf(const VariantArray& array, Kind kind)
+{
+    return !array.items.empty()
+        && std::all_of(array.items.begin(), array.items.end(),
+                       [kind](const Variant& v) { return v.kind() == kind; });
+}
+
+QVariant encodeArray(const VariantArray& array, const ObjectToPath& objectPath)
+{
+    QDBusArgument arg;
+    if (array.lowerBound != 0) {
+        arg.beginStructure();
+        arg << array.lowerBound;
+        appendElements(arg, array, objectPath);
+        arg.endStructure();
+    } else if (allOf(array, Kind::Double)) {
+        arg.beginArray(QMetaType::fromType<double>());
+        for (const Variant& v : array.items)
+            arg << v.toDouble();
+        arg.endArray();
+    } else if (allOf(array, Kind::Text)) {
+        QStringList texts;
+        texts.reserve(qsizetype(array.items.size()));
+        for (const Variant& v : array.items)
+            texts.append(v.toText());
+        return texts;
+    } else if (allOf(array, Kind::Object)) {
+        arg.beginArray(QMetaType::fromType<QDBusObjectPath>());
+        for (size_t i = 0; i < array.items.size(); ++i)
+            arg << QDBusObjectPath(objectPath(array.items[i].object(), qsizetype(i)));
+        arg.endArray();
+    } else {
+        appendElements(arg, array, objectPath);
+    }
+    return QVariant::fromValue(arg);
+}
+
+QVariant encodeValue(const Variant& value, const ObjectToPath& objectPath, qsizetype position)
+{
+    switch (value.kind()) {
+    case Kind::Empty: return QVariant::fromValue(uchar(0));
+    case Kind::Int: return QVariant::fromValue(int(value.toInt()));
+    case Kind::Double: return QVariant::fromValue(value.toDouble());
+    case Kind::Bool: return QVariant::fromValue(value.toBool());
+    case Kind::Text: return QVariant::fromValue(value.toText());
+    case Kind::Object: return QVariant::fromValue(QDBusObjectPath(objectPath(value.object(), position)));
+    case Kind::Array: return encodeArray(value.array(), objectPath);
+    }
+    return {};
+}
+
+[[noreturn]] void badShape(const QString& what)
+{
+    throw HostError(QStringLiteral("CAD ホストの値の形式が正しくありません (%1)").arg(what));
+}
+
+Variant decodeElements(const QDBusArgument& arg, qint32 lowerBound, const PathToObject& object)
+{
+    VariantArray array;
+    array.lowerBound = lowerBound;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QDBusVariant element;
+        arg >> element;
+        array.items.push_back(decodeVariant(element.variant(), object));
+    }
+    arg.endArray();
+    return Variant(std::move(array));
+}
+
+template <class T, class Make>
+Variant decodeArrayOf(const QDBusArgument& arg, Make make)
+{
+    VariantArray array;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        T element;
+        arg >> element;
+        array.items.push_back(make(element));
+    }
+    arg.endArray();
+    return Variant(std::move(array));
+}
+
+Variant decodeArgument(const QDBusArgument& arg, const PathToObject& object)
+{
+    const QString signature = arg.currentSignature();
+    if (signature == u"ad")
+        return decodeArrayOf<double>(arg, [](double d) { return Variant(d); });
+    if (signature == u"ai")
+        return decodeArrayOf<int>(arg, [](int i) { return Variant(qint32(i)); });
+    if (signature == u"ab")
+        return decodeArrayOf<bool>(arg, [](bool b) { return Variant(b); });
+    if (signature == u"as")
+        return decodeArrayOf<QString>(arg, [](const QString& s) { return Variant(s); });
+    if (signature == u"ao")
+        return decodeArrayOf<QDBusObjectPath>(
+            arg, [&object](const QDBusObjectPath& p) { return Variant(object(p.path())); });
+    if (signature == u"av")
+        return decodeElements(arg, 0, object);
+    if (signature == u"(iav)") {
+        arg.beginStructure();
+        int lowerBound = 0;
+        arg >> lowerBound;
+        Variant array = decodeElements(arg, lowerBound, object);
+        arg.endStructure();
+        return array;
+    }
+    badShape(signature);
+}
+
+} // namespace
+
+QDBusVariant encodeVariant(const Variant& value, const ObjectToPath& objectPath)
+{
+    return QDBusVariant(encodeValue(value, objectPath, -1));
+}
+
+Variant decodeVariant(const QVariant& value, const PathToObject& object)
+{
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<QDBusVariant>())
+        return decodeVariant(qvariant_cast<QDBusVariant>(value).variant(), object);
+    if (type == QMetaType::fromType<QDBusArgument>())
+        return decodeArgument(qvariant_cast<QDBusArgument>(value), object);
+    if (type == QMetaType::fromType<QDBusObjectPath>())
+        return Variant(object(qvariant_cast<QDBusObjectPath>(value).path()));
+    switch (type.id()) {
+    case QMetaType::UChar:
+        if (value.value<uchar>() == 0)
+            return Variant();
+        break;
+    case QMetaType::Int: return Variant(qint32(value.toInt()));
+    case QMetaType::Short:
+    case QMetaType::UShort: return Variant(qint32(value.toInt()));
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        bool ok = false;
+        const qlonglong n = value.toLongLong(&ok);
+        if (ok && n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max())
+            return Variant(qint32(n));
+        break;
+    }
+    case QMetaType::Double: return Variant(value.toDouble());
+    case QMetaType::Bool: return Variant(value.toBool());
+    case QMetaType::QString: return Variant(value.toString());
+    case QMetaType::QStringList: {
+        VariantArray array;
+        for (const QString& s : value.toStringList())
+            array.items.emplace_back(s);
+        return Variant(std::move(array));
+    }
+    default: break;
+    }
+    badShape(QString::fromLatin1(type.name()));
+}
+
+} // namespace cadproto
