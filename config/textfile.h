@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tarnwick {
+
+// How a configuration file is encoded on disk. Files from earlier runs on
+// Japanese Windows are CP932 without a byte order mark.
+enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Cp932 };
+
+struct TextFile {
+    QString text;
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+
+// A configuration file that cannot be read or written. message() is the
+// Japanese text shown to the user and names the file; what() is the same in UTF-8.
+class ConfigFileError : public std::runtime_error {
+public:
+    explicit ConfigFileError(const QString& message);
+    QString message() const { return m_message; }
+
+    static ConfigFileError cannotRead(const QString& path, const QString& reason);
+    static ConfigFileError cannotWrite(const QString& path, const QString& reason);
+
+private:
+    QString m_message;
+};
+
+struct TextLine {
+    QString content;
+    QString ending; // "\r\n", "\n", "\r", or empty for a last line without one
+};
+
+// A line ends at CR LF, LF or CR; each keeps its own ending, so joining them
+// gives the text back. A final line end gives no extra empty line.
+QList<TextLine> splitLinesKeepingEnds(const QString& text);
+
+// A BOM selects UTF-8 or UTF-16 LE/BE; without one the bytes are UTF-8 when
+// they are valid UTF-8, else CP932.
+TextFile decodeText(const QByteArray& bytes);
+
+struct EncodedText {
+    QByteArray bytes;
+    TextEncoding encoding; // the one actually used
+};
+
+// Encodes in the given encoding, BOM included where it has one. Text that the
+// encoding cannot carry (only possible for CP932) is encoded as UTF-8 with a
+// BOM instead, so nothing is lost.
+EncodedText encodeText(const QString& text, TextEncoding encoding);
+
+// Throws ConfigFileError when the file cannot be read (a missing file included).
+TextFile readTextFile(const QString& path);
+
+// std::nullopt when no file exists at path; throws ConfigFileError when one
+// exists but cannot be read, so callers never overwrite what they could not read.
+std::optional<TextFile> readTextFileIfExists(const QString& path);
+
+// Writes through QSaveFile: the text goes to a temporary file beside the target
+// that replaces it on commit, so a failure leaves the previous file whole.
+// Returns the encoding actually written (see encodeText). Throws ConfigFileError.
+TextEncoding writeTextFile(const QString& path, const QString& text, TextEncoding encoding);
+
+} // namespace tarnwick
