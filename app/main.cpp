@@ -2,7 +2,7 @@
 
 #include "TarnwickUnit.h"
 #include "config/attdefs.h"
-#include "dbusconnector.h"
+#include "host/dbus/dbushostconnector.h"
 #include "dialogs.h"
 #include "stringgrid.h"
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     parser.process(app);
 
     QtDialogs dialogs;
-    DBusHostConnector host;
+    host::DBusHostConnector host;
     FormServices services;
     services.host = &host;
     services.dialogs = &dialogs;
