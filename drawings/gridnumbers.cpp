@@ -1,32 +1,15 @@
 #include "gridnumbers.h"
 
+#include "config/numbers.h"
+
 #include <QLocale>
 
 bool parseGridInt(const QString& text, qint32* value)
 {
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    if (i == text.size())
-        return false;
-    qint64 v = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t ch = text[i].unicode();
-        if (ch < u'0' || ch > u'9')
-            return false;
-        v = v * 10 + (ch - u'0');
-        if (v > qint64(2147483648LL))
-            return false;
-    }
-    if (negative)
-        v = -v;
-    if (v > 2147483647LL)
-        return false;
-    *value = static_cast<qint32>(v);
-    return true;
+    const std::optional<qint32> v = tarnwick::parseDecimalInt(text);
+    if (v)
+        *value = *v;
+    return v.has_value();
 }
 
 QString formatFixed(double value, int decimals)
