@@ -124,28 +124,10 @@ void TForm5::FormCreate()
     StringGrid2->setColWidth(StringGrid2->colCount() - 1, 0);
 
     runStep([&] {
-        tarnwick::TarnwickSettings s;
-        s.LastPrinter = LastPrinter;
-        s.LastCtbStb = LastCtbStb;
-        s.BlkName1 = Edit3->text();
-        s.AttName1 = Edit4->text();
-        s.BlkName2 = Edit5->text();
-        s.AttName2 = Edit6->text();
-        s.FileName = Edit7->text();
-        s.Command = Edit8->text();
-        s.FNameWidth = StringGrid1->colWidth(1);
-        s.UseVBA = CheckBox1->isChecked();
+        // What the controls hold now is the default of each key.
+        tarnwick::TarnwickSettings s = currentSettings();
         tarnwick::readSettings(tarnwick::settingsFilePath(m_services.programPath), s);
-        LastPrinter = s.LastPrinter;
-        LastCtbStb = s.LastCtbStb;
-        Edit3->setText(s.BlkName1);
-        Edit4->setText(s.AttName1);
-        Edit5->setText(s.BlkName2);
-        Edit6->setText(s.AttName2);
-        Edit7->setText(s.FileName);
-        Edit8->setText(s.Command);
-        StringGrid1->setColWidth(1, s.FNameWidth);
-        CheckBox1->setChecked(s.UseVBA);
+        applySettings(s);
     });
 
     // The sheet and page number definitions, once per run.
@@ -165,19 +147,38 @@ void TForm5::FormDestroy()
         }))
         return;
     runStep([&] {
-        tarnwick::TarnwickSettings s;
-        s.LastPrinter = LastPrinter;
-        s.LastCtbStb = LastCtbStb;
-        s.BlkName1 = Edit3->text();
-        s.AttName1 = Edit4->text();
-        s.BlkName2 = Edit5->text();
-        s.AttName2 = Edit6->text();
-        s.FileName = Edit7->text();
-        s.Command = Edit8->text();
-        s.FNameWidth = StringGrid1->colWidth(1);
-        s.UseVBA = CheckBox1->isChecked();
-        tarnwick::writeSettings(tarnwick::settingsFilePath(m_services.programPath), s);
+        tarnwick::writeSettings(tarnwick::settingsFilePath(m_services.programPath), currentSettings());
     });
+}
+
+tarnwick::TarnwickSettings TForm5::currentSettings() const
+{
+    tarnwick::TarnwickSettings s;
+    s.LastPrinter = LastPrinter;
+    s.LastCtbStb = LastCtbStb;
+    s.BlkName1 = Edit3->text();
+    s.AttName1 = Edit4->text();
+    s.BlkName2 = Edit5->text();
+    s.AttName2 = Edit6->text();
+    s.FileName = Edit7->text();
+    s.Command = Edit8->text();
+    s.FNameWidth = StringGrid1->colWidth(1);
+    s.UseVBA = CheckBox1->isChecked();
+    return s;
+}
+
+void TForm5::applySettings(const tarnwick::TarnwickSettings& s)
+{
+    LastPrinter = s.LastPrinter;
+    LastCtbStb = s.LastCtbStb;
+    Edit3->setText(s.BlkName1);
+    Edit4->setText(s.AttName1);
+    Edit5->setText(s.BlkName2);
+    Edit6->setText(s.AttName2);
+    Edit7->setText(s.FileName);
+    Edit8->setText(s.Command);
+    StringGrid1->setColWidth(1, s.FNameWidth);
+    CheckBox1->setChecked(s.UseVBA);
 }
 
 void TForm5::PageControl1Change()

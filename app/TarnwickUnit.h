@@ -2,6 +2,7 @@
 
 // The one window of the program: three pages, their controls and handlers.
 
+#include "config/settings.h"
 #include "host/attach.h"
 
 #include <QString>
@@ -132,6 +133,8 @@ public Q_SLOTS:
 private:
     void createControls();
     void wireHandlers();
+    tarnwick::TarnwickSettings currentSettings() const;
+    void applySettings(const tarnwick::TarnwickSettings& s);
     // Closing step of acquisition that prepares the plot output choices.
     void PreparePlotChoices(const std::shared_ptr<host::IAcadDocument>& doc);
     // Runs a creation or destruction step; an error is shown and ends the sequence.
