@@ -1,9 +1,14 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // File permissions do not bind root: those cases run in a test of their
+    // own under an unprivileged user (tests/common/as-other-user).
+    if (geteuid() == 0 && ::testing::GTEST_FLAG(filter) == "*")
+        ::testing::GTEST_FLAG(filter) = "-*AsUnprivilegedUser";
     return RUN_ALL_TESTS();
 }

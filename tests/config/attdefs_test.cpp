@@ -268,7 +268,7 @@ TEST_F(AttDefsTest, Cp932FileStaysCp932UntilALineDoesNotFit)
     EXPECT_EQ(AttDefs.at(3).TxtStr, emoji());
 }
 
-TEST_F(AttDefsTest, SaveRefusesToOverwriteAFileItCannotRead)
+TEST_F(AttDefsTest, SaveRefusesToOverwriteAFileItCannotReadAsUnprivilegedUser)
 {
     // The folder stays writable, so the file could be replaced unseen.
     const QByteArray before = "a\tb\tc\t1\r\n";

@@ -47,7 +47,7 @@ void expectWriteFails(const Writer& w, const QString& file)
 
 class WriteFailure : public TempDirTest {};
 
-TEST_F(WriteFailure, ReadOnlyFolder)
+TEST_F(WriteFailure, ReadOnlyFolderAsUnprivilegedUser)
 {
     const QString folder = path(QStringLiteral("ro"));
     ASSERT_TRUE(QDir().mkdir(folder));
