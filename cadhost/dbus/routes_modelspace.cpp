@@ -23,41 +23,67 @@ namespace Att = cadproto::AttributeReference;
 // ModelSpace.Page answers at most this many at once, whatever is asked.
 constexpr qint32 kMaxEntityPage = 50000;
 
-// Reads one entity the way a model space scan does, keeping each read's
+// Reads entities the way a model space scan does, keeping each read's
 // failure apart so the client can raise it when that read is made.
-class EntityReader
+class PageBuilder
 {
 public:
-    EntityReader(QList<cadproto::BlockEntry>& blocks, QList<cadproto::ReadErrorEntry>& errors)
-        : m_blocks(blocks), m_errors(errors) {}
-
-    QString read(qint32 k, const std::shared_ptr<IAcadEntity>& entity)
+    // False (nothing added) when the entity's name would be one too many.
+    bool add(qint32 k, const std::shared_ptr<IAcadEntity>& entity)
     {
         m_k = k;
         QString name;
-        attempt(Read::EntityName, -1, [&] { name = entity->EntityName(); });
+        const bool named = attempt(Read::EntityName, -1, [&] { name = entity->EntityName(); });
+        qsizetype index = names.indexOf(name);
+        if (index < 0) {
+            if (names.size() == cadproto::kMaxPageNames)
+                return false;
+            index = names.size();
+            names.append(name);
+        }
+        nameIndex.append(char(index));
+        // Asked of the block references only, as a scan does; the client
+        // asks the host for any other.
+        if (!named || name != m_blockReference) {
+            query.append(char(cadproto::Query::NotAsked));
+            return true;
+        }
         host::ObjectRef face;
-        if (!attempt(Read::QueryBlockReference, -1, [&] { face = entity->queryInterface(InterfaceId::BlockReference); }))
-            return name;
+        if (!attempt(Read::QueryBlockReference, -1,
+                     [&] { face = entity->queryInterface(InterfaceId::BlockReference); })) {
+            query.append(char(cadproto::Query::Failed));
+            return true;
+        }
         auto ref = std::dynamic_pointer_cast<IAcadBlockReference>(face);
-        if (!ref)
-            return name;
+        query.append(char(ref ? cadproto::Query::Accepted : cadproto::Query::Refused));
+        if (ref)
+            blocks.append(readBlock(k, *ref));
+        return true;
+    }
+
+    QStringList names;
+    QByteArray nameIndex;
+    QByteArray query;
+    QList<cadproto::BlockEntry> blocks;
+    QList<cadproto::ReadErrorEntry> errors;
+
+private:
+    cadproto::BlockEntry readBlock(qint32 k, IAcadBlockReference& ref)
+    {
         cadproto::BlockEntry b;
         b.entity = k;
-        attempt(Read::Name, -1, [&] { b.name = ref->Name(); });
-        attempt(Read::HasAttributes, -1, [&] { b.hasAttributes = ref->HasAttributes(); });
+        attempt(Read::Name, -1, [&] { b.name = ref.Name(); });
+        attempt(Read::HasAttributes, -1, [&] { b.hasAttributes = ref.HasAttributes(); });
         attempt(Read::GetAttributes, -1, [&] {
-            const Variant attributes = ref->GetAttributes();
+            const Variant attributes = ref.GetAttributes();
             const host::VariantArray& array = attributes.array();
             b.lowerBound = array.lowerBound;
             for (qint32 i = 0; i < qint32(array.items.size()); ++i)
                 b.attributes.append(readAttribute(i, array.items[size_t(i)]));
         });
-        m_blocks.append(std::move(b));
-        return name;
+        return b;
     }
 
-private:
     cadproto::AttributeEntry readAttribute(qint32 i, const Variant& element)
     {
         cadproto::AttributeEntry a;
@@ -85,13 +111,12 @@ private:
             f();
             return true;
         } catch (const HostError& e) {
-            m_errors.append(cadproto::ReadErrorEntry{m_k, qint32(read), element, e.message()});
+            errors.append(cadproto::ReadErrorEntry{m_k, qint32(read), element, e.message()});
             return false;
         }
     }
 
-    QList<cadproto::BlockEntry>& m_blocks;
-    QList<cadproto::ReadErrorEntry>& m_errors;
+    const QString m_blockReference = QStringLiteral("AcDbBlockReference");
     qint32 m_k = 0;
 };
 
@@ -104,14 +129,14 @@ QVariantList modelSpacePage(CallContext& c)
     auto space = c.self<IAcadModelSpace>();
     const qint32 total = space->Count();
     const qint32 end = first < total ? first + qMin(count, total - first) : first;
-    QStringList names;
-    names.reserve(end - first);
-    QList<cadproto::BlockEntry> blocks;
-    QList<cadproto::ReadErrorEntry> errors;
-    EntityReader reader(blocks, errors);
+    PageBuilder page;
+    page.nameIndex.reserve(end - first);
+    page.query.reserve(end - first);
     for (qint32 k = first; k < end; ++k)
-        names.append(reader.read(k, space->Item(Variant(k))));
-    return {total, names, QVariant::fromValue(blocks), QVariant::fromValue(errors)};
+        if (!page.add(k, space->Item(Variant(k))))
+            break;
+    return {total, page.names, page.nameIndex, page.query, QVariant::fromValue(page.blocks),
+            QVariant::fromValue(page.errors)};
 }
 
 } // namespace

@@ -83,6 +83,8 @@ Attachment DBusHostConnector::attach()
     hostdbus::LinkSettings settings;
     settings.timeoutMs = m_options.timeoutMs;
     settings.entityPageSize = qMax(1, m_options.entityPageSize);
+    settings.firstEntityPageSize = qBound(1, m_options.firstEntityPageSize, settings.entityPageSize);
+    settings.readAhead = m_options.readAhead;
     settings.documentPageSize = qMax(1, m_options.documentPageSize);
     auto link = std::make_shared<hostdbus::Link>(m_connection, service, settings, m_roundTrips);
     a.status = AttachStatus::Attached;

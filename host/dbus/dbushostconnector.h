@@ -13,9 +13,13 @@ namespace host {
 
 struct DBusLinkOptions
 {
-    int timeoutMs = 5000;         // every call waits at most this long
-    int entityPageSize = 2000;    // entities fetched per round trip in a model space scan
-    int documentPageSize = 500;   // documents fetched per round trip
+    int timeoutMs = 5000;           // every call waits at most this long
+    int firstEntityPageSize = 4096; // entities in a model space's first page
+    int entityPageSize = 16384;     // at most, in later pages (each twice the one before)
+    int documentPageSize = 500;     // documents fetched per round trip
+    // Ask for the next entity page (or the next document's first) while the
+    // caller reads one: a round trip costs more than building a page here.
+    bool readAhead = true;
 };
 
 class DBusHostConnector : public IHostConnector

@@ -64,7 +64,7 @@ std::shared_ptr<host::IAcadDocument> DocumentsProxy::Item(const Variant& index)
     }
     if (!record)
         return remoteItem(index); // out of range: the host's own answer
-    return std::make_shared<DocumentProxy>(m_link, record->id, record);
+    return std::make_shared<DocumentProxy>(m_link, record->id, record, m_nextPage);
 }
 
 Variant DocumentProxy::GetVariable(const QString& name)
@@ -79,7 +79,7 @@ std::shared_ptr<host::IAcadModelSpace> DocumentProxy::ModelSpace()
 {
     if (m_record) {
         m_record->modelSpace.valueOrRaise();
-        return std::make_shared<ModelSpaceProxy>(m_link, m_id);
+        return std::make_shared<ModelSpaceProxy>(m_link, m_id, m_nextPage, m_record->next);
     }
     return proxyAs<host::IAcadModelSpace>(m_link, call(Doc::ModelSpace).at(0));
 }

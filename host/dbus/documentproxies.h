@@ -29,13 +29,15 @@ public:
 private:
     std::shared_ptr<host::IAcadDocument> remoteItem(const host::Variant& index);
     std::optional<DocumentPage> m_page;
+    std::shared_ptr<NextDocumentPage> m_nextPage = std::make_shared<NextDocumentPage>();
 };
 
 class DocumentProxy final : public host::IAcadDocument, public Proxy
 {
 public:
-    DocumentProxy(std::shared_ptr<Link> link, quint64 id, std::shared_ptr<const DocumentRecord> record = {})
-        : Proxy(std::move(link)), m_id(id), m_record(std::move(record)) {}
+    DocumentProxy(std::shared_ptr<Link> link, quint64 id, std::shared_ptr<const DocumentRecord> record = {},
+                  std::shared_ptr<NextDocumentPage> nextPage = {})
+        : Proxy(std::move(link)), m_id(id), m_record(std::move(record)), m_nextPage(std::move(nextPage)) {}
     QString path() const override { return cadproto::documentPath(m_id); }
     quint64 id() const { return m_id; }
 
@@ -51,6 +53,7 @@ public:
 private:
     quint64 m_id;
     std::shared_ptr<const DocumentRecord> m_record; // null: nothing fetched ahead
+    std::shared_ptr<NextDocumentPage> m_nextPage;    // of the documents loop it came from
 };
 
 } // namespace hostdbus

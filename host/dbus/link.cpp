@@ -19,21 +19,24 @@ QString callName(const cadproto::Method& method)
     const QString name = reply.errorName();
     if (name == QLatin1String(cadproto::kErrorName))
         throw HostError(reply.errorMessage());
-    if (name == u"org.freedesktop.DBus.Error.NoReply" || name == u"org.freedesktop.DBus.Error.Timeout"
-        || name == u"org.freedesktop.DBus.Error.TimedOut")
-        throw HostError(QStringLiteral("CAD ホストが応答しません (%1)").arg(callName(method)));
+    const bool noReply = name == u"org.freedesktop.DBus.Error.NoReply";
+    // The bus answers NoReply, too, for a host that died while our call waited.
     if (name == u"org.freedesktop.DBus.Error.ServiceUnknown" || name == u"org.freedesktop.DBus.Error.NameHasNoOwner"
-        || name == u"org.freedesktop.DBus.Error.Disconnected")
+        || name == u"org.freedesktop.DBus.Error.Disconnected"
+        || (noReply && reply.errorMessage().contains(u"disconnected", Qt::CaseInsensitive)))
         throw HostError(QStringLiteral("CAD ホストとの接続が失われました (%1)").arg(callName(method)));
+    if (noReply || name == u"org.freedesktop.DBus.Error.Timeout" || name == u"org.freedesktop.DBus.Error.TimedOut")
+        throw HostError(QStringLiteral("CAD ホストが応答しません (%1)").arg(callName(method)));
     throw HostError(QStringLiteral("CAD ホストの呼び出し %1 に失敗しました: %2 (%3)")
                         .arg(callName(method), reply.errorMessage(), name));
 }
 
 } // namespace
 
-QDBusMessage exchangeRaw(const QDBusConnection& connection, const QString& service, const QString& path,
-                         const cadproto::Method& method, const QVariantList& args, int timeoutMs,
-                         const RoundTripCounter& counter)
+namespace {
+
+QDBusMessage methodCall(const QDBusConnection& connection, const QString& service, const QString& path,
+                        const cadproto::Method& method, const QVariantList& args, const RoundTripCounter& counter)
 {
     if (!connection.isConnected())
         throw HostError(QStringLiteral("CAD ホストとの接続が失われました (%1)").arg(callName(method)));
@@ -44,20 +47,46 @@ QDBusMessage exchangeRaw(const QDBusConnection& connection, const QString& servi
     message.setArguments(args);
     if (counter)
         counter->fetch_add(1, std::memory_order_relaxed);
-    return connection.call(message, QDBus::Block, timeoutMs);
+    return message;
 }
 
-QList<QVariant> exchange(const QDBusConnection& connection, const QString& service, const QString& path,
+} // namespace
+
+QDBusMessage exchangeRaw(const QDBusConnection& connection, const QString& service, const QString& path,
                          const cadproto::Method& method, const QVariantList& args, int timeoutMs,
                          const RoundTripCounter& counter)
 {
-    const QDBusMessage reply = exchangeRaw(connection, service, path, method, args, timeoutMs, counter);
+    return connection.call(methodCall(connection, service, path, method, args, counter), QDBus::Block, timeoutMs);
+}
+
+QList<QVariant> checkedAnswer(const QDBusMessage& reply, const cadproto::Method& method)
+{
     if (reply.type() != QDBusMessage::ReplyMessage)
         raiseFor(reply, method);
     if (reply.signature() != QLatin1String(method.out))
         throw HostError(QStringLiteral("CAD ホストの応答の型が正しくありません (%1: %2)")
                             .arg(callName(method), reply.signature()));
     return reply.arguments();
+}
+
+QList<QVariant> exchange(const QDBusConnection& connection, const QString& service, const QString& path,
+                         const cadproto::Method& method, const QVariantList& args, int timeoutMs,
+                         const RoundTripCounter& counter)
+{
+    return checkedAnswer(exchangeRaw(connection, service, path, method, args, timeoutMs, counter), method);
+}
+
+PendingAnswer Link::callAhead(const QString& path, const cadproto::Method& method, const QVariantList& args) const
+{
+    const QDBusMessage message = methodCall(m_connection, m_service, path, method, args, m_counter);
+    return PendingAnswer(m_connection.asyncCall(message, m_settings.timeoutMs), method);
+}
+
+QList<QVariant> PendingAnswer::take()
+{
+    // The call's own timeout bounds the wait: it then ends with an error.
+    m_call.waitForFinished();
+    return checkedAnswer(m_call.reply(), m_method);
 }
 
 Link::Link(QDBusConnection connection, QString service, LinkSettings settings, RoundTripCounter counter)

@@ -7,6 +7,7 @@
 #include "protocol.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QHash>
 #include <QList>
 #include <QVariant>
@@ -19,8 +20,10 @@ namespace hostdbus {
 struct LinkSettings
 {
     int timeoutMs = 5000;
-    int entityPageSize = 2000;
+    int firstEntityPageSize = 4096; // a model space's first page
+    int entityPageSize = 16384;     // later pages double up to this
     int documentPageSize = 500;
+    bool readAhead = true;         // ask for the next entity page while the caller reads this one
 };
 
 using RoundTripCounter = std::shared_ptr<std::atomic<qint64>>;
@@ -37,6 +40,22 @@ QDBusMessage exchangeRaw(const QDBusConnection& connection, const QString& servi
                          const cadproto::Method& method, const QVariantList& args, int timeoutMs,
                          const RoundTripCounter& counter);
 
+// The answer to a call sent ahead of need; take() waits for it (no longer
+// than the call's timeout) and raises what exchange() would.
+class PendingAnswer
+{
+public:
+    PendingAnswer(QDBusPendingCall call, const cadproto::Method& method) : m_call(std::move(call)), m_method(method) {}
+    QList<QVariant> take();
+
+private:
+    QDBusPendingCall m_call;
+    cadproto::Method m_method;
+};
+
+// Checks an answer as exchange() does.
+QList<QVariant> checkedAnswer(const QDBusMessage& reply, const cadproto::Method& method);
+
 class Link
 {
 public:
@@ -48,6 +67,8 @@ public:
     {
         return exchange(m_connection, m_service, path, method, args, m_settings.timeoutMs, m_counter);
     }
+    // Sends now, answer later: for reading ahead while the caller works.
+    PendingAnswer callAhead(const QString& path, const cadproto::Method& method, const QVariantList& args) const;
     const LinkSettings& settings() const { return m_settings; }
 
     // Attribute texts this client wrote. Answers fetched in a page before a

@@ -11,10 +11,34 @@ using host::HostError;
 using host::InterfaceId;
 using host::Variant;
 
+void ModelSpaceProxy::turnTo(qint32 k)
+{
+    const LinkSettings& settings = m_link->settings();
+    std::optional<PendingEntityPage> ahead;
+    if (m_ahead && m_ahead->first() == k)
+        ahead = std::move(m_ahead);
+    else if (!m_page && k == 0 && m_nextPage)
+        ahead = m_nextPage->take(m_document);
+    m_ahead.reset();
+    if (ahead)
+        m_page = ahead->take();
+    else
+        m_page = fetchEntityPage(*m_link, m_document, k,
+                                 m_page ? qBound(1, m_page->size(), settings.entityPageSize)
+                                        : settings.firstEntityPageSize);
+    if (!settings.readAhead)
+        return;
+    const qint32 next = m_page->first + m_page->size();
+    if (m_page->size() > 0 && next < m_page->total)
+        m_ahead.emplace(*m_link, m_document, next, qMin(m_page->size() * 2, settings.entityPageSize));
+    else if (m_nextPage && m_nextDocument != 0)
+        m_nextPage->ask(*m_link, m_nextDocument, settings.firstEntityPageSize);
+}
+
 qint32 ModelSpaceProxy::Count()
 {
     if (!m_page)
-        m_page = fetchEntityPage(*m_link, m_document, 0);
+        turnTo(0);
     return m_page->total;
 }
 
@@ -31,41 +55,34 @@ std::shared_ptr<host::IAcadEntity> ModelSpaceProxy::Item(const Variant& index)
     } catch (const HostError&) {
         return remoteItem(index); // the host says what is wrong with it
     }
-    const auto holds = [this, k] {
-        return m_page && k >= m_page->first && k - m_page->first < qint32(m_page->entities.size());
-    };
-    if (!holds() && k >= 0 && (!m_page || k < m_page->total))
-        m_page = fetchEntityPage(*m_link, m_document, k);
-    if (!holds())
+    if (!(m_page && m_page->holds(k)) && k >= 0 && (!m_page || k < m_page->total))
+        turnTo(k);
+    if (!m_page || !m_page->holds(k))
         return remoteItem(index); // out of range: the host's own answer
-    const EntityRecord& record = m_page->entities[size_t(k - m_page->first)];
-    return std::make_shared<EntityProxy>(m_link, m_document, k,
-                                         std::shared_ptr<const EntityRecord>(m_page, &record), m_page->writeMark);
+    return std::make_shared<EntityProxy>(m_link, m_document, k, m_page);
 }
 
 host::ObjectRef EntityProxy::queryInterface(InterfaceId id)
 {
-    if (!m_record)
+    if (!m_page || id != InterfaceId::BlockReference || m_page->queryOf(m_position) == cadproto::Query::NotAsked)
         return remoteQuery(id);
-    if (id != InterfaceId::BlockReference)
-        return nullptr;
-    m_record->raiseIfFailed(Read::QueryBlockReference);
-    return m_record->block ? self() : nullptr;
+    m_page->raiseIfFailed(m_position, Read::QueryBlockReference);
+    return m_page->queryOf(m_position) == cadproto::Query::Accepted ? self() : nullptr;
 }
 
 QString EntityProxy::EntityName()
 {
-    if (!m_record)
+    if (!m_page)
         return call(Ent::EntityName).at(0).toString();
-    m_record->raiseIfFailed(Read::EntityName);
-    return m_record->name;
+    m_page->raiseIfFailed(m_position, Read::EntityName);
+    return m_page->name(m_position);
 }
 
 QString EntityProxy::Name()
 {
     if (!block())
         return call(Blk::Name).at(0).toString();
-    m_record->raiseIfFailed(Read::Name);
+    m_page->raiseIfFailed(m_position, Read::Name);
     return block()->name;
 }
 
@@ -73,59 +90,50 @@ bool EntityProxy::HasAttributes()
 {
     if (!block())
         return call(Blk::HasAttributes).at(0).toBool();
-    m_record->raiseIfFailed(Read::HasAttributes);
+    m_page->raiseIfFailed(m_position, Read::HasAttributes);
     return block()->hasAttributes;
 }
 
 Variant EntityProxy::GetAttributes()
 {
-    if (!block())
+    const BlockRecord* b = block();
+    if (!b)
         return decode(call(Blk::GetAttributes).at(0));
-    m_record->raiseIfFailed(Read::GetAttributes);
+    m_page->raiseIfFailed(m_position, Read::GetAttributes);
     host::VariantArray array;
-    array.lowerBound = block()->lowerBound;
-    const auto n = qint32(block()->attributes.size());
-    array.items.reserve(size_t(n));
-    for (qint32 i = 0; i < n; ++i)
-        array.items.emplace_back(host::ObjectRef(
-            std::make_shared<AttributeProxy>(m_link, m_document, m_position, i, m_record, m_writeMark)));
+    array.lowerBound = b->lowerBound;
+    array.items.reserve(b->attributes.size());
+    for (size_t i = 0; i < b->attributes.size(); ++i)
+        array.items.emplace_back(host::ObjectRef(std::make_shared<AttributeProxy>(
+            m_link, m_document, m_position, qint32(i), m_page, &b->attributes[i])));
     return Variant(std::move(array));
-}
-
-const AttributeRecord* AttributeProxy::attribute() const
-{
-    if (!m_record || !m_record->block)
-        return nullptr;
-    return &m_record->block->attributes[size_t(m_element)];
 }
 
 host::ObjectRef AttributeProxy::queryInterface(InterfaceId id)
 {
-    if (!attribute())
+    if (!m_record || id != InterfaceId::AttributeReference)
         return remoteQuery(id);
-    if (id != InterfaceId::AttributeReference)
-        return nullptr;
-    m_record->raiseIfFailed(Read::QueryAttributeReference, m_element);
-    return attribute()->accepts ? self() : nullptr;
+    m_page->raiseIfFailed(m_entity, Read::QueryAttributeReference, m_element);
+    return m_record->accepts ? self() : nullptr;
 }
 
 QString AttributeProxy::TagString()
 {
-    if (!attribute())
+    if (!m_record)
         return call(Att::TagString).at(0).toString();
-    m_record->raiseIfFailed(Read::TagString, m_element);
-    return attribute()->tag;
+    m_page->raiseIfFailed(m_entity, Read::TagString, m_element);
+    return m_record->tag;
 }
 
 QString AttributeProxy::TextString()
 {
-    if (!attribute())
+    if (!m_record)
         return call(Att::TextString).at(0).toString();
-    if (m_link->writeCount() > m_writeMark)
-        if (auto written = m_link->textWrittenSince(m_writeMark, path()))
+    if (m_link->writeCount() > m_page->writeMark)
+        if (auto written = m_link->textWrittenSince(m_page->writeMark, path()))
             return *written;
-    m_record->raiseIfFailed(Read::TextString, m_element);
-    return attribute()->text;
+    m_page->raiseIfFailed(m_entity, Read::TextString, m_element);
+    return m_record->text;
 }
 
 void AttributeProxy::setTextString(const QString& text)

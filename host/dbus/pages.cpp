@@ -6,6 +6,7 @@
 
 #include <QDBusArgument>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 
 namespace hostdbus {
@@ -43,50 +44,115 @@ void readEach(const QVariant& value, const std::function<void(T&&)>& take)
 
 } // namespace
 
-void EntityRecord::raiseIfFailed(Read read, qint32 element) const
+const BlockRecord* EntityPage::block(qint32 k) const
 {
-    for (const ReadError& e : errors)
-        if (e.read == read && e.element == element)
-            throw HostError(e.message);
+    const auto it = std::lower_bound(blocks.begin(), blocks.end(), k,
+                                     [](const BlockRecord& b, qint32 key) { return b.entity < key; });
+    return it != blocks.end() && it->entity == k ? &*it : nullptr;
 }
 
-std::shared_ptr<const EntityPage> fetchEntityPage(const Link& link, quint64 document, qint32 first)
+void EntityPage::raiseIfFailed(qint32 k, Read read, qint32 element) const
 {
-    cadproto::registerTypes();
-    const QList<QVariant> answer = link.call(cadproto::documentPath(document) + QStringLiteral("/ModelSpace"),
-                                             cadproto::ModelSpace::Page, {first, link.settings().entityPageSize});
+    if (errors.empty())
+        return;
+    auto it = std::lower_bound(errors.begin(), errors.end(), k,
+                               [](const ReadError& e, qint32 key) { return e.entity < key; });
+    for (; it != errors.end() && it->entity == k; ++it)
+        if (it->read == read && it->element == element)
+            throw HostError(it->message);
+}
+
+namespace {
+
+QString modelSpacePath(quint64 document)
+{
+    return cadproto::documentPath(document) + QStringLiteral("/ModelSpace");
+}
+
+std::shared_ptr<const EntityPage> parseEntityPage(const QList<QVariant>& answer, qint32 first, qint32 count,
+                                                  quint64 writeMark)
+{
     auto page = std::make_shared<EntityPage>();
     page->first = first;
     page->total = answer.at(0).toInt();
-    page->writeMark = link.writeCount();
-    const QStringList names = answer.at(1).toStringList();
-    const auto size = qint32(names.size());
-    if (size > link.settings().entityPageSize || (size > 0 && first + size > page->total))
-        badPage(QStringLiteral("ModelSpace.Page"));
-    page->entities.resize(size_t(size));
-    for (qint32 i = 0; i < size; ++i)
-        page->entities[size_t(i)].name = names[i];
+    page->writeMark = writeMark;
+    page->names = answer.at(1).toStringList();
+    page->nameIndex = answer.at(2).toByteArray();
+    page->query = answer.at(3).toByteArray();
+    const qint32 size = page->size();
+    const auto bad = [] { badPage(QStringLiteral("ModelSpace.Page")); };
+    if (size > count || (size > 0 && first + size > page->total)
+        || page->query.size() != size)
+        bad();
+    for (char i : std::as_const(page->nameIndex))
+        if (quint8(i) >= page->names.size())
+            bad();
+    for (char q : std::as_const(page->query))
+        if (quint8(q) > quint8(cadproto::Query::Failed))
+            bad();
 
-    const auto recordAt = [&](qint32 entity) -> EntityRecord& {
-        if (entity < first || entity - first >= size)
-            badPage(QStringLiteral("ModelSpace.Page"));
-        return page->entities[size_t(entity - first)];
-    };
-    readEach<cadproto::BlockEntry>(answer.at(2), [&](cadproto::BlockEntry&& e) {
-        auto block = std::make_unique<BlockRecord>();
-        block->name = std::move(e.name);
-        block->hasAttributes = e.hasAttributes;
-        block->lowerBound = e.lowerBound;
-        block->attributes.reserve(size_t(e.attributes.size()));
+    qint32 last = first - 1; // both lists come in entity order
+    readEach<cadproto::BlockEntry>(answer.at(4), [&](cadproto::BlockEntry&& e) {
+        if (e.entity <= last || !page->holds(e.entity) || page->queryOf(e.entity) != cadproto::Query::Accepted)
+            bad();
+        last = e.entity;
+        BlockRecord block;
+        block.entity = e.entity;
+        block.name = std::move(e.name);
+        block.hasAttributes = e.hasAttributes;
+        block.lowerBound = e.lowerBound;
+        block.attributes.reserve(size_t(e.attributes.size()));
         for (cadproto::AttributeEntry& a : e.attributes)
-            block->attributes.push_back(AttributeRecord{a.accepts, std::move(a.tag), std::move(a.text)});
-        recordAt(e.entity).block = std::move(block);
+            block.attributes.push_back(AttributeRecord{a.accepts, std::move(a.tag), std::move(a.text)});
+        page->blocks.push_back(std::move(block));
     });
-    readEach<cadproto::ReadErrorEntry>(answer.at(3), [&](cadproto::ReadErrorEntry&& e) {
-        if (e.read < int(Read::EntityName) || e.read > int(Read::TextString))
-            badPage(QStringLiteral("ModelSpace.Page"));
-        recordAt(e.entity).errors.push_back(ReadError{Read(e.read), e.element, std::move(e.message)});
+    if (qsizetype(page->blocks.size()) != page->query.count(char(cadproto::Query::Accepted)))
+        bad();
+    last = first;
+    readEach<cadproto::ReadErrorEntry>(answer.at(5), [&](cadproto::ReadErrorEntry&& e) {
+        if (e.entity < last || !page->holds(e.entity) || e.read < int(Read::EntityName)
+            || e.read > int(Read::TextString))
+            bad();
+        last = e.entity;
+        page->errors.push_back(ReadError{e.entity, Read(e.read), e.element, std::move(e.message)});
     });
+    return page;
+}
+
+} // namespace
+
+std::shared_ptr<const EntityPage> fetchEntityPage(const Link& link, quint64 document, qint32 first, qint32 count)
+{
+    const quint64 writeMark = link.writeCount();
+    return parseEntityPage(link.call(modelSpacePath(document), cadproto::ModelSpace::Page, {first, count}), first,
+                           count, writeMark);
+}
+
+PendingEntityPage::PendingEntityPage(const Link& link, quint64 document, qint32 first, qint32 count)
+    : m_answer(link.callAhead(modelSpacePath(document), cadproto::ModelSpace::Page, {first, count})),
+      m_first(first), m_count(count), m_writeMark(link.writeCount())
+{
+}
+
+std::shared_ptr<const EntityPage> PendingEntityPage::take()
+{
+    return parseEntityPage(m_answer.take(), m_first, m_count, m_writeMark);
+}
+
+void NextDocumentPage::ask(const Link& link, quint64 document, qint32 count)
+{
+    if (m_pending && m_document == document)
+        return;
+    m_document = document;
+    m_pending.emplace(link, document, 0, count);
+}
+
+std::optional<PendingEntityPage> NextDocumentPage::take(quint64 document)
+{
+    if (!m_pending || m_document != document)
+        return std::nullopt;
+    std::optional<PendingEntityPage> page = std::move(m_pending);
+    m_pending.reset();
     return page;
 }
 
@@ -107,7 +173,6 @@ const ReadOutcome* DocumentRecord::variable(const QString& upperName) const
 
 DocumentPage fetchDocumentPage(const std::shared_ptr<Link>& link, qint32 first)
 {
-    cadproto::registerTypes();
     const QStringList& names = documentVariables();
     const QList<QVariant> answer = link->call(cadproto::str(cadproto::kDocumentsPath), cadproto::Documents::Page,
                                               {first, link->settings().documentPageSize, names});
@@ -123,6 +188,7 @@ DocumentPage fetchDocumentPage(const std::shared_ptr<Link>& link, qint32 first)
                                               [&link](const QString& path) { return makeProxy(link, path); });
         return r;
     };
+    std::shared_ptr<DocumentRecord> previous;
     readEach<cadproto::DocumentEntry>(answer.at(1), [&](cadproto::DocumentEntry&& e) {
         const auto where = cadproto::parseObjectPath(e.path.path());
         if (!where || where->kind != cadproto::ObjectPath::Kind::Document || e.variables.size() != names.size())
@@ -133,6 +199,9 @@ DocumentPage fetchDocumentPage(const std::shared_ptr<Link>& link, qint32 first)
             record->variables.emplace_back(names[i], outcomeOf(e.variables[i]));
         if (!e.modelSpace.ok)
             record->modelSpace.error = e.modelSpace.error;
+        if (previous)
+            previous->next = record->id;
+        previous = record;
         page.documents.push_back(std::move(record));
     });
     if (qint32(page.documents.size()) > link->settings().documentPageSize)

@@ -32,6 +32,11 @@ enum class Read {
     TextString = 8,
 };
 
+// A model space page's answer to the BlockReference query of an entity.
+enum class Query : quint8 { NotAsked = 0, Refused = 1, Accepted = 2, Failed = 3 };
+// A model space page names at most this many distinct EntityName answers.
+inline constexpr int kMaxPageNames = 256;
+
 // One object of the automation model, by where it lives.
 struct ObjectPath
 {

@@ -1,0 +1,120 @@
+// Times an acquisition-like scan of N drawings x M entities (default 50 x
+// 2,000) through the in-process model and through cadhost on a private
+// D-Bus, and prints one "name: value unit" line per figure.
+//
+//   tarnwick_bench_acquire [N M [REPEATS]] [--bus ADDRESS] [--first-page K] [--page K]
+//                          [--no-read-ahead]
+//
+// With --bus it scans the cadhost already serving on that bus (started with
+// --generate NxM) instead of starting its own, e.g. to profile the host.
+
+#include "privatehost.h"
+#include "scan.h"
+
+#include "app/generate.h"
+#include "cadhost/model/inprocess.h"
+#include "host/dbus/dbushostconnector.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+void figure(const char* name, double value, const char* unit, int decimals = 1)
+{
+    std::printf("%s: %.*f %s\n", name, decimals, value, unit);
+}
+
+// Best of repeats, in milliseconds: the least disturbed run.
+double bestOf(int repeats, const std::function<ScanResult()>& run, ScanResult* result)
+{
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer t;
+        t.start();
+        *result = run();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+int argument(const QStringList& args, int i, int fallback)
+{
+    bool ok = false;
+    const int v = args.value(i).toInt(&ok);
+    return ok && v > 0 ? v : fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    const auto option = [&args](const char* name) {
+        const auto at = args.indexOf(QLatin1String(name));
+        if (at <= 0 || at + 1 >= args.size())
+            return QString();
+        const QString value = args.at(at + 1);
+        args.remove(at, 2);
+        return value;
+    };
+    QString busAddress = option("--bus");
+    host::DBusLinkOptions options;
+    options.firstEntityPageSize = argument({option("--first-page")}, 0, options.firstEntityPageSize);
+    options.entityPageSize = argument({option("--page")}, 0, options.entityPageSize);
+    options.readAhead = args.removeAll(QStringLiteral("--no-read-ahead")) == 0;
+    const int drawings = argument(args, 1, 50);
+    const int entities = argument(args, 2, 2000);
+    const int repeats = argument(args, 3, 5);
+
+    std::unique_ptr<PrivateHost> host;
+    if (busAddress.isEmpty()) {
+        host = std::make_unique<PrivateHost>(drawings, entities);
+        if (!host->isReady()) {
+            std::fprintf(stderr, "%s\n", qPrintable(host->error()));
+            return 1;
+        }
+        busAddress = host->busAddress();
+    }
+    QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("bench"));
+    host::DBusHostConnector connector(bus, options);
+
+    // In-process timing once the bus connection runs its thread, as in the
+    // program: from then on every reference count is an atomic operation.
+    auto model = cadhost::generateModel(drawings, entities);
+    cad::InProcessConnector inProcess(model);
+    const auto local = inProcess.attach();
+    ScanResult localResult;
+    const double localMs = bestOf(repeats, [&] { return acquisitionScan(*local.app); }, &localResult);
+
+    ScanResult remoteResult;
+    qint64 roundTrips = 0;
+    const double remoteMs = bestOf(repeats, [&] {
+        const qint64 before = connector.roundTrips();
+        const auto remote = connector.attach();
+        if (!remote.app)
+            throw host::HostError(QStringLiteral("cadhost refused the attachment"));
+        ScanResult r = acquisitionScan(*remote.app);
+        roundTrips = connector.roundTrips() - before;
+        return r;
+    }, &remoteResult);
+
+    figure("drawings", drawings, "count", 0);
+    figure("entities", double(drawings) * entities, "count", 0);
+    figure("entities read per scan", double(remoteResult.entitiesRead), "count", 0);
+    figure("in-process scan", localMs, "ms");
+    figure("D-Bus scan", remoteMs, "ms");
+    figure("D-Bus / in-process", remoteMs / localMs, "x", 2);
+    figure("D-Bus round trips per scan", double(roundTrips), "count", 0);
+    figure("D-Bus time per entity", remoteMs * 1000.0 / double(remoteResult.entitiesRead), "us", 2);
+    std::printf("results agree: %s\n", localResult.values == remoteResult.values ? "yes" : "NO");
+    QDBusConnection::disconnectFromBus(QStringLiteral("bench"));
+    return localResult.values == remoteResult.values ? 0 : 2;
+}

@@ -1,0 +1,74 @@
+#include "privatehost.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+bool readLine(QProcess& p, QByteArray* line)
+{
+    while (!p.canReadLine())
+        if (!p.waitForReadyRead(kWaitMs))
+            return false;
+    *line = p.readLine().trimmed();
+    return true;
+}
+
+void end(QProcess& p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(kWaitMs))
+        p.kill();
+    p.waitForFinished(kWaitMs);
+}
+
+} // namespace
+
+PrivateHost::PrivateHost(int drawings, int entitiesPerDrawing)
+{
+    m_ready = m_dir.isValid() && startBus() && startHost(drawings, entitiesPerDrawing);
+}
+
+PrivateHost::~PrivateHost()
+{
+    end(m_host);
+    end(m_bus);
+}
+
+bool PrivateHost::startBus()
+{
+    const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    file.close();
+    m_bus.start(QStringLiteral(DBUS_DAEMON_PATH),
+                {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address=1"),
+                 QStringLiteral("--nofork")});
+    QByteArray line;
+    if (!m_bus.waitForStarted(kWaitMs) || !readLine(m_bus, &line)) {
+        m_error = QStringLiteral("dbus-daemon did not start: ") + QString::fromLocal8Bit(m_bus.readAllStandardError());
+        return false;
+    }
+    m_address = QString::fromLocal8Bit(line);
+    return true;
+}
+
+bool PrivateHost::startHost(int drawings, int entitiesPerDrawing)
+{
+    m_host.start(QStringLiteral(CADHOST_PATH),
+                 {QStringLiteral("--bus"), m_address, QStringLiteral("--generate"),
+                  QStringLiteral("%1x%2").arg(drawings).arg(entitiesPerDrawing)});
+    QByteArray line;
+    while (m_host.waitForStarted(kWaitMs) && readLine(m_host, &line))
+        if (line == "ready")
+            return true;
+    m_error = QStringLiteral("cadhost did not start: ") + QString::fromLocal8Bit(m_host.readAllStandardError());
+    return false;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// A dbus-daemon of the benchmark's own with cadhost serving a generated model
+// on it; both stop when this object goes.
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+class PrivateHost
+{
+public:
+    PrivateHost(int drawings, int entitiesPerDrawing);
+    ~PrivateHost();
+    bool isReady() const { return m_ready; }
+    QString busAddress() const { return m_address; }
+    QString error() const { return m_error; }
+
+private:
+    bool startBus();
+    bool startHost(int drawings, int entitiesPerDrawing);
+
+    QTemporaryDir m_dir;
+    QProcess m_bus;
+    QProcess m_host;
+    QString m_address;
+    QString m_error;
+    bool m_ready = false;
+};

@@ -1,0 +1,80 @@
+#include "scan.h"
+
+#include "app/generate.h"
+
+namespace {
+
+using host::Variant;
+
+struct Definition
+{
+    QString block;
+    QString tag;
+    bool settled = false;
+    QString value;
+};
+
+QList<Definition> definitions()
+{
+    const QString title = QLatin1String(cadhost::kGeneratedTitleBlock);
+    return {{title, QStringLiteral("ZSHEET")}, {title, QStringLiteral("ZTITLE")}, {title, QStringLiteral("ZDATE")}};
+}
+
+bool allSettled(const QList<Definition>& defs)
+{
+    for (const Definition& d : defs)
+        if (!d.settled)
+            return false;
+    return true;
+}
+
+QString pointText(const Variant& p)
+{
+    return QStringLiteral("%1,%2").arg(p.array().at(0).toDouble()).arg(p.array().at(1).toDouble());
+}
+
+} // namespace
+
+ScanResult acquisitionScan(host::IAcadApplication& app)
+{
+    ScanResult result;
+    const QString blockReference = QStringLiteral("AcDbBlockReference");
+    auto docs = app.Documents();
+    const qint32 count = docs->Count();
+    for (qint32 j = 0; j < count; ++j) {
+        auto doc = docs->Item(Variant(j));
+        QStringList line = {doc->GetVariable(QStringLiteral("DWGNAME")).toText(),
+                            doc->GetVariable(QStringLiteral("DWGPREFIX")).toText(),
+                            pointText(doc->GetVariable(QStringLiteral("LIMMAX"))),
+                            pointText(doc->GetVariable(QStringLiteral("LIMMIN")))};
+        QList<Definition> defs = definitions();
+        auto space = doc->ModelSpace();
+        const qint32 m = space->Count();
+        for (qint32 k = 0; k < m && !allSettled(defs); ++k) {
+            auto entity = space->Item(Variant(k));
+            ++result.entitiesRead;
+            if (entity->EntityName() != blockReference)
+                continue;
+            auto ref = host::queryInterface<host::IAcadBlockReference>(entity);
+            if (!ref->HasAttributes())
+                continue;
+            const QString name = ref->Name();
+            const Variant attributes = ref->GetAttributes();
+            const host::VariantArray& array = attributes.array();
+            for (qint32 e = array.lowerBound; e <= array.upperBound(); ++e) {
+                auto att = host::queryInterface<host::IAcadAttributeReference>(array.at(e).object());
+                const QString tag = att->TagString();
+                for (Definition& d : defs)
+                    if (!d.settled && d.block == name && d.tag == tag) {
+                        d.value = att->TextString();
+                        d.settled = true;
+                    }
+            }
+        }
+        for (const Definition& d : defs)
+            line << d.value;
+        result.values << line.join(u'|');
+        ++result.documents;
+    }
+    return result;
+}
