@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -106,6 +107,23 @@ int main(int argc, char** argv)
         return r;
     }, &remoteResult);
 
+    // Write-back, once each: writes go to the host at once, one round trip each.
+    QElapsedTimer t;
+    t.start();
+    const int localWritten = titleBlockWriteBack(*local.app, QStringLiteral("*"));
+    const double localWriteMs = double(t.nsecsElapsed()) / 1e6;
+    const auto remote = connector.attach();
+    const qint64 beforeWrites = connector.roundTrips();
+    t.restart();
+    const int remoteWritten = remote.app ? titleBlockWriteBack(*remote.app, QStringLiteral("*")) : 0;
+    const double remoteWriteMs = double(t.nsecsElapsed()) / 1e6;
+    const qint64 writeRoundTrips = connector.roundTrips() - beforeWrites;
+
+    int mismatched = std::abs(int(localResult.values.size()) - int(remoteResult.values.size()));
+    for (qsizetype i = 0; i < std::min(localResult.values.size(), remoteResult.values.size()); ++i)
+        mismatched += localResult.values[i] != remoteResult.values[i];
+    mismatched += localWritten != remoteWritten;
+
     figure("drawings", drawings, "count", 0);
     figure("entities", double(drawings) * entities, "count", 0);
     figure("entities read per scan", double(remoteResult.entitiesRead), "count", 0);
@@ -114,7 +132,11 @@ int main(int argc, char** argv)
     figure("D-Bus / in-process", remoteMs / localMs, "x", 2);
     figure("D-Bus round trips per scan", double(roundTrips), "count", 0);
     figure("D-Bus time per entity", remoteMs * 1000.0 / double(remoteResult.entitiesRead), "us", 2);
-    std::printf("results agree: %s\n", localResult.values == remoteResult.values ? "yes" : "NO");
+    figure("attributes written back", remoteWritten, "count", 0);
+    figure("in-process write-back", localWriteMs, "ms");
+    figure("D-Bus write-back", remoteWriteMs, "ms");
+    figure("D-Bus write-back round trips", double(writeRoundTrips), "count", 0);
+    figure("documents answered differently", mismatched, "count", 0);
     QDBusConnection::disconnectFromBus(QStringLiteral("bench"));
-    return localResult.values == remoteResult.values ? 0 : 2;
+    return mismatched == 0 ? 0 : 2;
 }

@@ -78,3 +78,30 @@ ScanResult acquisitionScan(host::IAcadApplication& app)
     }
     return result;
 }
+
+int titleBlockWriteBack(host::IAcadApplication& app, const QString& suffix)
+{
+    int written = 0;
+    const QString title = QLatin1String(cadhost::kGeneratedTitleBlock);
+    auto docs = app.Documents();
+    for (qint32 j = 0, n = docs->Count(); j < n; ++j) {
+        auto space = docs->Item(Variant(j))->ModelSpace();
+        for (qint32 k = space->Count() - 1; k >= 0; --k) { // the title block sits near the end
+            auto entity = space->Item(Variant(k));
+            if (entity->EntityName() != u"AcDbBlockReference")
+                continue;
+            auto ref = host::queryInterface<host::IAcadBlockReference>(entity);
+            if (ref->Name() != title)
+                continue;
+            const Variant attributes = ref->GetAttributes();
+            for (const Variant& element : attributes.array().items) {
+                auto att = host::queryInterface<host::IAcadAttributeReference>(element.object());
+                att->setTextString(att->TextString() + suffix);
+                att->Update();
+                ++written;
+            }
+            break;
+        }
+    }
+    return written;
+}

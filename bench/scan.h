@@ -16,3 +16,7 @@ struct ScanResult
 };
 
 ScanResult acquisitionScan(host::IAcadApplication& app);
+
+// The title block write-back: in every document, each attribute of the
+// title block is given a new text and updated. Answers the attributes written.
+int titleBlockWriteBack(host::IAcadApplication& app, const QString& suffix);

@@ -62,8 +62,9 @@ int main(int argc, char** argv)
                        "  gdbus call --session --dest %1 --object-path /Control \\\n"
                        "    --method com.tarnwick.CadHost.Control.ListDrawings\n"
                        "(OpenDrawing PATH, CloseDrawing INDEX, SetActive INDEX, ListDrawings, CommandLog,\n"
-                       "ModelState).")
-            .arg(QLatin1String(host::kHostProgId)));
+                       "ModelState).\n\n"
+                       "Faults for tests (--fault SPEC; DRAWING is a DWGNAME, HANDLE an entity's handle):\n%2")
+            .arg(QLatin1String(host::kHostProgId), cadhost::faultForms().chopped(1)));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("DRAWING.dxf"), QStringLiteral("Drawings to open, in order."),
                                  QStringLiteral("[DRAWING.dxf...]"));
@@ -72,15 +73,15 @@ int main(int argc, char** argv)
                                        QStringLiteral("ADDRESS"));
     const QCommandLineOption readyOption(
         QStringLiteral("ready-fd"),
-        QStringLiteral("Write \"ready\" to file descriptor N (and close it) once the bus name is owned;\n"
-                       "\"ready\" is always printed on standard output then."),
+        QStringLiteral("Write \"ready\" to file descriptor N (and close it) once the bus name is owned; "
+                       "\"ready\" is printed on standard output then in any case."),
         QStringLiteral("N"));
     const QCommandLineOption generateOption(
         QStringLiteral("generate"),
         QStringLiteral("Before the files, open N made-up drawings of M entities each (for timing), as NxM."),
         QStringLiteral("NxM"));
     const QCommandLineOption faultOption(
-        QStringLiteral("fault"), QStringLiteral("For tests: misbehave as SPEC says (repeatable):\n") + cadhost::faultForms(),
+        QStringLiteral("fault"), QStringLiteral("For tests: misbehave as SPEC says (repeatable; forms above)."),
         QStringLiteral("SPEC"));
     parser.addOptions({busOption, readyOption, generateOption, faultOption});
     parser.process(app);
