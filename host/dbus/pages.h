@@ -11,9 +11,13 @@
 // made, not before.
 // Lifetime: a page lives while the collection object that fetched it, or an
 // object taken from it, is held (one handler run); a new Documents() or
-// ModelSpace() fetches afresh. Attribute texts this client writes go through
-// at once and are served back from then on (see Link::noteWrite). Everything
-// else goes to the host every time.
+// ModelSpace() fetches afresh, except that a documents loop asks for the next
+// document's first page while the caller still reads the one before.
+// Attribute texts this client writes go through at once and are served back
+// from then on, also from pages asked for before the write (Link::noteWrite).
+// A host that went away is noticed at the next call that reaches it, not by
+// reads served from a page already here. Everything else goes to the host
+// every time.
 
 #include "link.h"
 
