@@ -142,6 +142,22 @@ TEST_F(DrawingListTest, ClickReportsAMissingOrRefusingHost)
     EXPECT_TRUE(f.StringGrid1->flag(1, 2));
 }
 
+TEST_F(DrawingListTest, SortingAndDraggingRunNoClick)
+{
+    TForm5& f = acquired();
+    f.StringGrid1->setFocus();
+    QTest::keyClick(f.StringGrid1, Qt::Key_Down); // current cell now (2, 2)
+    model->zooms.clear();
+    f.SpeedButton4Click();
+    f.SpeedButton8Click();
+    f.SpeedButton9Click();
+    QTest::mousePress(f.StringGrid1->viewport(), Qt::LeftButton, {}, cellCentre(0, 1));
+    QTest::mouseRelease(f.StringGrid1->viewport(), Qt::LeftButton, {}, cellCentre(0, 3));
+    EXPECT_TRUE(model->zooms.isEmpty());
+    EXPECT_EQ(f.StringGrid1->row(), 2);
+    EXPECT_EQ(f.StringGrid1->col(), 2);
+}
+
 TEST_F(DrawingListTest, DraggingARowByItsNumberMovesContentsAndFlags)
 {
     TForm5& f = acquired();
