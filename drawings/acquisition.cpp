@@ -1,7 +1,7 @@
 #include "acquisition.h"
 
 #include "config/attdefs.h"
-#include "dialogs.h"
+#include "hostattach.h"
 #include "gridnumbers.h"
 #include "stringgrid.h"
 
@@ -118,19 +118,13 @@ void clearRows(StringGrid& grid, int lastRow)
 void acquireDrawings(host::IHostConnector& connector, IDialogs& dialogs, const AcquisitionControls& c,
                      const AcquisitionClosing& closing)
 {
-    const host::Attachment a = connector.attach();
-    if (a.status == host::AttachStatus::NotRunning) {
-        dialogs.showMessage(host::noHostMessage());
+    const auto app = attachOrTell(connector, dialogs, host::RefusalText::Acquire);
+    if (!app)
         return;
-    }
-    if (a.status == host::AttachStatus::Refused) {
-        dialogs.showMessage(host::refusedMessage(host::RefusalText::Acquire));
-        return;
-    }
 
     try {
-        auto docs = a.app->Documents();
-        auto active = a.app->ActiveDocument();
+        auto docs = app->Documents();
+        auto active = app->ActiveDocument();
         const QString folder = active->GetVariable(QStringLiteral("DWGPREFIX")).toText();
         c.folderEdit1->setText(folder);
         c.folderEdit2->setText(folder);

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "gridnumbers.h"
+#include "hostattach.h"
 #include "stringgrid.h"
 
 #include <QAbstractButton>
@@ -69,29 +70,23 @@ void setAllTicks(StringGrid& grid, bool on)
 void showRowDrawing(host::IHostConnector& connector, IDialogs& dialogs, const StringGrid& grid,
                     host::RefusalText refusal)
 {
-    const host::Attachment a = connector.attach();
-    if (a.status == host::AttachStatus::NotRunning) {
-        dialogs.showMessage(host::noHostMessage());
+    const auto app = attachOrTell(connector, dialogs, refusal);
+    if (!app)
         return;
-    }
-    if (a.status == host::AttachStatus::Refused) {
-        dialogs.showMessage(host::refusedMessage(refusal));
-        return;
-    }
     try {
         const int row = grid.row();
         if (row == 0)
             return;
         qint32 number = 0;
         const bool isNumber = parseGridInt(grid.cell(0, row), &number);
-        auto docs = a.app->Documents();
+        auto docs = app->Documents();
         if (!isNumber || number - 1 < 0 || number - 1 >= docs->Count())
             return;
-        a.app->setActiveDocument(docs->Item(host::Variant(qint32(number - 1))));
-        auto doc = a.app->ActiveDocument();
+        app->setActiveDocument(docs->Item(host::Variant(qint32(number - 1))));
+        auto doc = app->ActiveDocument();
         const host::Variant upperRight = doc->GetVariable(QStringLiteral("LIMMAX"));
         const host::Variant lowerLeft = doc->GetVariable(QStringLiteral("LIMMIN"));
-        a.app->ZoomWindow(lowerLeft, upperRight);
+        app->ZoomWindow(lowerLeft, upperRight);
     } catch (const host::HostError&) {
         // A host that fails here ends the click without a word.
     }

@@ -257,6 +257,23 @@ TEST_F(AcquisitionTest, HostErrorMidScanLeavesPartialRows)
     }
 }
 
+// A host that owns the name but does not answer is told like no host.
+TEST_F(AcquisitionTest, HostThatDoesNotAnswerAtAttachIsNoHost)
+{
+    struct Silent : host::IHostConnector
+    {
+        host::Attachment attach() override { throw host::HostError(u"no reply"_s); }
+    } silent;
+    FormServices services;
+    services.host = &silent;
+    services.dialogs = &dialogs;
+    services.programPath = programPath();
+    TForm5 f(services);
+    f.Button1Click();
+    f.StringGrid1Click();
+    EXPECT_EQ(dialogs.messages, QStringList(2, u"有効な BricsCAD が見つかりません．"_s));
+}
+
 TEST_F(AcquisitionTest, NoOpenDrawingKeepsTheGridsSilently)
 {
     TForm5& f = open(std::make_shared<cad::HostModel>());
