@@ -71,7 +71,7 @@ void TForm5::wireHandlers()
     connect(SpeedButton12, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton12Click));
     connect(SpeedButton13, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton13Click));
     connect(SpeedButton6, &QToolButton::clicked, this, guarded(&TForm5::SpeedButton6Click));
-    connect(StringGrid1, &StringGrid::gridClick, this, &TForm5::StringGrid1Click);
+    connect(StringGrid1, &StringGrid::gridClick, this, guarded(&TForm5::StringGrid1Click));
     connect(StringGrid1, &StringGrid::gridKeyDown, this, &TForm5::StringGrid1KeyDown);
     connect(StringGrid1, &StringGrid::gridMouseDown, this, &TForm5::StringGrid1MouseDown);
 }
