@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTableView>
 
 namespace {
 constexpr int kFlagRole = Qt::UserRole + 1;
@@ -24,6 +25,7 @@ StringGrid::StringGrid(QWidget* parent) : QTableWidget(1, 5, parent)
     setWordWrap(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setDefaultColWidth(64);
+    setUpFrozenView();
     setRowHeights(19);
     fillItems();
 
@@ -58,12 +60,14 @@ void StringGrid::setColCount(int cols)
             setHorizontalHeaderItem(c, new QTableWidgetItem());
     }
     fillItems();
+    updateFrozenView();
 }
 
 void StringGrid::setFixedCols(int cols)
 {
     m_fixedCols = cols;
     fillItems();
+    updateFrozenView();
 }
 
 void StringGrid::setDefaultColWidth(int width)
@@ -80,6 +84,11 @@ void StringGrid::setRowHeights(int height)
     verticalHeader()->setDefaultSectionSize(height);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setFixedHeight(height);
+    m_frozen->verticalHeader()->setMinimumSectionSize(0);
+    m_frozen->verticalHeader()->setDefaultSectionSize(height);
+    m_frozen->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_frozen->horizontalHeader()->setFixedHeight(height);
+    updateFrozenView();
 }
 
 void StringGrid::setCellsEditable(bool on)
@@ -238,7 +247,8 @@ void StringGrid::moveRow(int from, int to)
 QPoint StringGrid::cellAt(const QPoint& viewportPos) const
 {
     const int r = rowAt(viewportPos.y());
-    const int c = columnAt(viewportPos.x());
+    const int c = viewportPos.x() >= 0 && viewportPos.x() < frozenWidth() ? m_frozen->columnAt(viewportPos.x())
+                                                                          : columnAt(viewportPos.x());
     if (r < 0 || c < 0)
         return {-1, -1};
     return {c, r + 1};
@@ -246,6 +256,8 @@ QPoint StringGrid::cellAt(const QPoint& viewportPos) const
 
 QRect StringGrid::cellRect(int col, int row) const
 {
+    if (col < m_fixedCols)
+        return m_frozen->visualRect(model()->index(row - 1, col));
     return visualRect(model()->index(row - 1, col));
 }
 
@@ -317,8 +329,95 @@ void StringGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 void StringGrid::resizeEvent(QResizeEvent* event)
 {
     QTableWidget::resizeEvent(event);
+    updateFrozenView();
     // A grid laid out narrow at first may have scrolled; bring the fixed
     // columns back once it has its real size.
     if (currentIndex().isValid())
         scrollTo(currentIndex());
+}
+
+void StringGrid::setUpFrozenView()
+{
+    m_frozen = new QTableView(this);
+    m_frozen->setModel(model());
+    m_frozen->setSelectionModel(selectionModel());
+    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_frozen->setWordWrap(false);
+    m_frozen->verticalHeader()->hide();
+    m_frozen->horizontalHeader()->setMinimumSectionSize(0);
+    m_frozen->horizontalHeader()->setHighlightSections(false);
+    m_frozen->horizontalHeader()->setSectionsClickable(false);
+    m_frozen->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollMode(verticalScrollMode());
+    viewport()->stackUnder(m_frozen);
+    m_frozen->viewport()->installEventFilter(this);
+
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (logical < m_fixedCols) {
+            m_frozen->setColumnWidth(logical, size);
+            updateFrozenView();
+        }
+    });
+    // The user widens a fixed column on the view that shows it.
+    connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (logical < m_fixedCols && columnWidth(logical) != size)
+            setColumnWidth(logical, size);
+    });
+}
+
+int StringGrid::frozenWidth() const
+{
+    int width = 0;
+    for (int c = 0; c < m_fixedCols && c < columnCount(); ++c)
+        width += columnWidth(c);
+    return width;
+}
+
+void StringGrid::updateFrozenView()
+{
+    if (!m_frozen)
+        return;
+    for (int c = 0; c < columnCount(); ++c) {
+        m_frozen->setColumnHidden(c, c >= m_fixedCols);
+        if (c < m_fixedCols)
+            m_frozen->setColumnWidth(c, columnWidth(c));
+    }
+    m_frozen->horizontalHeader()->setStyleSheet(horizontalHeader()->styleSheet());
+    m_frozen->setGeometry(frameWidth(), frameWidth(), frozenWidth(),
+                          viewport()->height() + horizontalHeader()->height());
+    m_frozen->setVisible(m_fixedCols > 0 && frozenWidth() > 0);
+}
+
+bool StringGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    // Presses on the fixed cells reach the grid as if made on it: the
+    // overlay's viewport has the grid's viewport origin. Nothing under the
+    // overlay is selected through it.
+    if (m_frozen && watched == m_frozen->viewport()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            Q_EMIT gridMouseDown(mouse);
+            const QPoint cell = cellAt(mouse->position().toPoint());
+            m_dragFromRow = mouse->button() == Qt::LeftButton && m_rowMoving && cell.y() >= 1 ? cell.y() : -1;
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (m_dragFromRow >= 1)
+                mouseReleaseEvent(mouse);
+            return true;
+        case QEvent::MouseMove:
+            return true;
+        default:
+            break;
+        }
+    }
+    return QTableWidget::eventFilter(watched, event);
 }

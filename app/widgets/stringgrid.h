@@ -10,6 +10,7 @@
 #include <functional>
 
 class QStyledItemDelegate;
+class QTableView;
 
 struct GridRect
 {
@@ -78,6 +79,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 public:
@@ -88,6 +90,11 @@ private:
     QTableWidgetItem* ensureItem(int col, int row);
     void fillItems();
     void applyItemFlags(QTableWidgetItem* item, int col) const;
+    // The fixed columns are drawn by a view of their own laid over the
+    // grid's left edge, so they stay put when the grid scrolls sideways.
+    void setUpFrozenView();
+    void updateFrozenView();
+    int frozenWidth() const;
 
     int m_fixedCols = 1;
     int m_defaultColWidth = 64;
@@ -96,4 +103,5 @@ private:
     bool m_mouseSelecting = false;
     bool m_silent = false;
     int m_dragFromRow = -1;
+    QTableView* m_frozen = nullptr;
 };

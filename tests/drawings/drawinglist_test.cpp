@@ -6,6 +6,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -171,6 +174,28 @@ TEST_F(DrawingListTest, DraggingARowByItsNumberMovesContentsAndFlags)
     EXPECT_EQ(g->cell(0, 3), u"1"_s);
     EXPECT_FALSE(g->flag(1, 3));
     EXPECT_TRUE(g->flag(1, 1));
+}
+
+// The fixed columns stay in view when the grid scrolls sideways, and their
+// row handles still move rows.
+TEST_F(DrawingListTest, FixedColumnsStayAndDragRowsWhenScrolledSideways)
+{
+    TForm5& f = acquired();
+    f.PageControl1->setCurrentIndex(1);
+    StringGrid* g = f.StringGrid2;
+    g->setColWidth(3, 2000);
+    g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+    ASSERT_GT(g->horizontalScrollBar()->value(), 0);
+    auto* fixedView = g->findChild<QTableView*>();
+    ASSERT_NE(fixedView, nullptr);
+    EXPECT_TRUE(fixedView->isVisible());
+    const QString first = g->cell(1, 1);
+    const QPoint from = g->cellRect(0, 1).center();
+    const QPoint to = g->cellRect(1, 3).center();
+    EXPECT_EQ(g->cellAt(from), QPoint(0, 1));
+    QTest::mousePress(fixedView->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseRelease(fixedView->viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(g->cell(1, 3), first);
 }
 
 } // namespace
