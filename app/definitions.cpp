@@ -31,12 +31,14 @@ void SetupInfoColumns(StringGrid& grid, int first)
 
 void takeInfoColumnWidths(StringGrid& definitionGrid, const StringGrid& infoGrid)
 {
+    definitionGrid.commitEdit();
     for (int r = 1; r < definitionGrid.rowCount(); ++r)
         definitionGrid.setCell(4, r, QString::number(infoGrid.colWidth(r + 1)));
 }
 
-void saveDefinitionGrid(const StringGrid& grid, const QString& definitionPath)
+void saveDefinitionGrid(StringGrid& grid, const QString& definitionPath)
 {
+    grid.commitEdit();
     QStringList lines;
     for (int r = 1; r < grid.rowCount(); ++r) {
         if (AttDefs.size() < r + 2)

@@ -14,4 +14,4 @@ void SetupInfoColumns(StringGrid& grid, int first);
 void takeInfoColumnWidths(StringGrid& definitionGrid, const StringGrid& infoGrid);
 // Copies the definition grid into AttDefs and writes the definition file with
 // the cells exactly as typed. Throws ConfigFileError naming the file.
-void saveDefinitionGrid(const StringGrid& grid, const QString& definitionPath);
+void saveDefinitionGrid(StringGrid& grid, const QString& definitionPath);

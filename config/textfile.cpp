@@ -114,7 +114,8 @@ TextFile decodeText(const QByteArray& bytes)
     if (!utf8.hasError())
         return {text, TextEncoding::Utf8};
     QStringDecoder cp932 = cp932Decoder();
-    return {cp932.decode(bytes), TextEncoding::Cp932};
+    const QString cp932Text = cp932.decode(bytes);
+    return {cp932Text, TextEncoding::Cp932, cp932.hasError()};
 }
 
 EncodedText encodeText(const QString& text, TextEncoding encoding)
@@ -144,7 +145,12 @@ TextFile readTextFile(const QString& path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ConfigFileError::cannotRead(path, file.errorString());
-    return decodeText(bytes);
+    TextFile decoded = decodeText(bytes);
+    // Such a file is left alone: reading it as it is would lose its bytes
+    // at the next write.
+    if (decoded.undecodable)
+        throw ConfigFileError::cannotRead(path, QStringLiteral("UTF-8 でも CP932 でもない文字があります"));
+    return decoded;
 }
 
 std::optional<TextFile> readTextFileIfExists(const QString& path)

@@ -16,6 +16,9 @@ enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Cp932 };
 struct TextFile {
     QString text;
     TextEncoding encoding = TextEncoding::Utf8;
+    // Bytes that are neither UTF-8 nor CP932: writing the text back would
+    // change the file beyond what was written.
+    bool undecodable = false;
 };
 
 // A configuration file that cannot be read or written. message() is the

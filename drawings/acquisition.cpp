@@ -83,16 +83,20 @@ void scanModelSpace(const std::shared_ptr<host::IAcadDocument>& doc, int L, int 
     }
 }
 
+// Writes one listed drawing's row in both grids, in the order the host is
+// asked: a failing limits read leaves the number and name already shown.
 void fillRow(const AcquisitionControls& c, int r, qint32 number, const QString& name, const QString& folder,
-             const Variant& limMax, const Variant& limMin)
+             const std::shared_ptr<host::IAcadDocument>& doc)
 {
     StringGrid& list = *c.drawingList;
+    list.setCell(kNoCol, r, QString::number(number));
+    list.setCell(1, r, name);
+    const Variant limMax = doc->GetVariable(QStringLiteral("LIMMAX"));
+    const Variant limMin = doc->GetVariable(QStringLiteral("LIMMIN"));
     const double maxX = limMax.array().at(0).toDouble();
     const double maxY = limMax.array().at(1).toDouble();
     const double minX = limMin.array().at(0).toDouble();
     const double minY = limMin.array().at(1).toDouble();
-    list.setCell(kNoCol, r, QString::number(number));
-    list.setCell(1, r, name);
     list.setCell(kLimWCol, r, formatFixed(maxX - minX, 1));
     list.setCell(kLimHCol, r, formatFixed(maxY - minY, 1));
     // Both scale factors divide the x of LIMMAX alone.
@@ -121,6 +125,8 @@ void acquireDrawings(host::IHostConnector& connector, IDialogs& dialogs, const A
     const auto app = attachOrTell(connector, dialogs, host::RefusalText::Acquire);
     if (!app)
         return;
+    c.drawingList->commitEdit();
+    c.infoGrid->commitEdit();
 
     try {
         auto docs = app->Documents();
@@ -149,9 +155,7 @@ void acquireDrawings(host::IHostConnector& connector, IDialogs& dialogs, const A
                 if (prefix != folder)
                     continue;
                 const int r = n + 1;
-                const Variant limMax = doc->GetVariable(QStringLiteral("LIMMAX"));
-                const Variant limMin = doc->GetVariable(QStringLiteral("LIMMIN"));
-                fillRow(c, r, j + 1, name, prefix, limMax, limMin);
+                fillRow(c, r, j + 1, name, prefix, doc);
                 scanModelSpace(doc, L, r, c);
                 c.progress->setValue(c.progress->value() + 1);
                 ++n;

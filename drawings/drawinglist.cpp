@@ -111,7 +111,9 @@ void DrawingListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 
-    const QRect r = option.rect;
+    // The item rectangle leaves out the grid line; the cell is the row.
+    QRect r = option.rect;
+    r.setHeight(m_grid->rowHeight(index.row()));
     const int side = r.height() - 6;
     const QRect box(r.left() + 5, r.top() + 3, side, side);
     const QRect textRect(QPoint(r.left() + side + 8, r.top() + 3), r.bottomRight());

@@ -5,10 +5,36 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace {
 constexpr int kFlagRole = Qt::UserRole + 1;
+}
+
+// Tells the grid which editor is open, so it can commit it on demand.
+class GridItemDelegate : public QStyledItemDelegate
+{
+public:
+    explicit GridItemDelegate(StringGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_grid->m_editor = editor;
+        return editor;
+    }
+
+private:
+    StringGrid* m_grid;
+};
+
+void StringGrid::commitEdit()
+{
+    if (QWidget* editor = m_editor.data()) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        m_editor.clear();
+    }
 }
 
 StringGrid::StringGrid(QWidget* parent) : QTableWidget(1, 5, parent)
@@ -25,6 +51,7 @@ StringGrid::StringGrid(QWidget* parent) : QTableWidget(1, 5, parent)
     setWordWrap(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setDefaultColWidth(64);
+    setItemDelegate(new GridItemDelegate(this));
     setUpFrozenView();
     setRowHeights(19);
     fillItems();
@@ -225,6 +252,7 @@ void StringGrid::setSelection(const GridRect& rect)
 
 void StringGrid::swapRows(int a, int b)
 {
+    commitEdit();
     if (a == b || a < 1 || b < 1 || a >= rowCount() || b >= rowCount())
         return;
     for (int c = 0; c < columnCount(); ++c) {
@@ -290,7 +318,12 @@ void StringGrid::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    m_mouseSelecting = event->button() == Qt::LeftButton && cell.y() >= 1;
+    if (event->button() != Qt::LeftButton) {
+        // Only the left button selects a cell (and so runs the click).
+        event->accept();
+        return;
+    }
+    m_mouseSelecting = cell.y() >= 1;
     QTableWidget::mousePressEvent(event);
 }
 

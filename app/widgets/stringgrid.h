@@ -6,6 +6,7 @@
 // cell with the mouse (on release), when the current cell moves by keyboard,
 // and when the program moves it.
 
+#include <QPointer>
 #include <QTableWidget>
 #include <functional>
 
@@ -67,6 +68,10 @@ public:
     QRect cellRect(int col, int row) const;
 
     void setCellsEditable(bool on);
+    // Puts the text of a cell being edited into the cell and closes the
+    // editor, so that what was typed is what the program reads, saves and
+    // moves.
+    void commitEdit();
 
 Q_SIGNALS:
     void gridClick();
@@ -104,4 +109,6 @@ private:
     bool m_silent = false;
     int m_dragFromRow = -1;
     QTableView* m_frozen = nullptr;
+    QPointer<QWidget> m_editor;
+    friend class GridItemDelegate;
 };

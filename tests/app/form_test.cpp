@@ -93,6 +93,25 @@ TEST_F(FormTest, DefinitionFileLaysOutTheGridsAndWidthsAreTakenBack)
     EXPECT_EQ(f.StringGrid2->colWidth(3), 77) << "the information grid keeps its widths";
 }
 
+// What the user is typing is what the save writes, even while the cell's
+// editor is still open when the button is pressed.
+TEST_F(FormTest, SaveTakesTheTextOfACellBeingEdited)
+{
+    writeFile(definitionPath(), QByteArrayLiteral("a\tB\tC\t10\r\n"));
+    TForm5& f = open();
+    f.show();
+    f.PageControl1->setCurrentIndex(2);
+    StringGrid& g = *f.StringGrid4;
+    g.setCurrentCell(0, 3); // row 1, column 3
+    g.edit(g.currentIndex());
+    auto* editor = g.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(u"TYPED"_s);
+    f.SpeedButton6Click();
+    EXPECT_EQ(readFile(definitionPath()), QByteArrayLiteral("a\tB\tTYPED\t10\t\r\n"));
+    EXPECT_EQ(AttDefs[2].TagName, u"TYPED"_s);
+}
+
 TEST_F(FormTest, SettingsComeBackAtTheNextStart)
 {
     TForm5& f = open();

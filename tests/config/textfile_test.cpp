@@ -1,3 +1,4 @@
+#include "config/profile.h"
 #include "config/textfile.h"
 
 #include "testfiles.h"
@@ -112,6 +113,20 @@ TEST_F(TextFileIo, ExistingButUnreadableIsAnErrorNotAbsent)
     const QString folder = path(QStringLiteral("sub"));
     ASSERT_TRUE(QDir().mkdir(folder));
     EXPECT_THROW(readTextFileIfExists(folder), ConfigFileError);
+}
+
+// Bytes that are neither UTF-8 nor CP932: the file is reported, and a
+// settings write leaves it as it is rather than rewrite it from a guess.
+TEST_F(TextFileIo, UndecodableFileIsUnreadableAndLeftAlone)
+{
+    const QString file = path(QStringLiteral("settingsini"));
+    const QByteArray bytes = QByteArrayLiteral("[Plot]\r\nLastPrinter=caf\xE9 \x81\x20\xFD\r\n");
+    writeBytes(file, bytes);
+    EXPECT_TRUE(decodeText(bytes).undecodable);
+    EXPECT_THROW(readTextFile(file), ConfigFileError);
+    EXPECT_THROW(IniProfile(file).writeString(QStringLiteral("Plot"), QStringLiteral("LastCtbStb"), QStringLiteral("x")),
+                 ConfigFileError);
+    EXPECT_EQ(readBytes(file), bytes);
 }
 
 TEST_F(TextFileIo, WriteErrorNamesTheFile)

@@ -222,15 +222,16 @@ TEST_F(AcquisitionTest, HostErrorMidScanLeavesPartialRows)
     {
         const char* name;
         std::function<void(cad::HostModel&)> breakHost;
+        bool row2Started; // the failing drawing's number and name were written
     };
     const Case cases[] = {
         {"block reference refuses its interface",
-         [](cad::HostModel& m) { m.documents[3]->modelSpace[1].refusesBlockReference = true; }},
+         [](cad::HostModel& m) { m.documents[3]->modelSpace[1].refusesBlockReference = true; }, true},
         {"attribute element is no attribute reference",
-         [](cad::HostModel& m) { m.documents[3]->modelSpace[2].attributes[1].refusesInterface = true; }},
-        {"drawing gives no system variable",
-         [](cad::HostModel& m) { m.documents[3]->failingVariables.insert(u"LIMMAX"_s); }},
-        {"host lost", [](cad::HostModel& m) { m.failAfterCalls = m.calls + 40; }},
+         [](cad::HostModel& m) { m.documents[3]->modelSpace[2].attributes[1].refusesInterface = true; }, true},
+        {"drawing gives no limits",
+         [](cad::HostModel& m) { m.documents[3]->failingVariables.insert(u"LIMMAX"_s); }, true},
+        {"host lost", [](cad::HostModel& m) { m.failAfterCalls = m.calls + 40; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,6 +249,10 @@ TEST_F(AcquisitionTest, HostErrorMidScanLeavesPartialRows)
         EXPECT_EQ(f.StringGrid1->cell(0, 1), u"2"_s);
         EXPECT_EQ(f.StringGrid1->cell(1, 1), u"A-101.dxf"_s);
         EXPECT_EQ(f.StringGrid1->cell(7, 1), u"10"_s);
+        if (c.row2Started) {
+            EXPECT_EQ(f.StringGrid1->cell(0, 2), u"4"_s);
+            EXPECT_EQ(f.StringGrid1->cell(1, 2), u"A-103.dxf"_s);
+        }
         for (int r = 3; r < 8; ++r)
             EXPECT_TRUE(f.StringGrid1->cell(1, r).isEmpty()) << r;
         EXPECT_EQ(f.Label6->text(), u"/0"_s);
@@ -274,14 +279,71 @@ TEST_F(AcquisitionTest, HostThatDoesNotAnswerAtAttachIsNoHost)
     EXPECT_EQ(dialogs.messages, QStringList(2, u"有効な BricsCAD が見つかりません．"_s));
 }
 
-TEST_F(AcquisitionTest, NoOpenDrawingKeepsTheGridsSilently)
+// A host whose collection reports no drawing while one is active.
+class EmptyCollection : public host::IHostConnector
 {
-    TForm5& f = open(std::make_shared<cad::HostModel>());
-    f.StringGrid1->setCell(1, 1, u"kept"_s);
-    f.Button1Click(); // the host has no active drawing to ask
+public:
+    explicit EmptyCollection(std::shared_ptr<cad::HostModel> m) : m_inner(std::move(m)) {}
+    host::Attachment attach() override
+    {
+        host::Attachment a = m_inner.attach();
+        if (a.app)
+            a.app = std::make_shared<App>(a.app);
+        return a;
+    }
+
+private:
+    struct NoDocuments : host::IAcadDocuments
+    {
+        host::ObjectRef queryInterface(host::InterfaceId) override { return nullptr; }
+        qint32 Count() override { return 0; }
+        std::shared_ptr<host::IAcadDocument> Item(const host::Variant&) override
+        {
+            throw host::HostError(u"empty"_s);
+        }
+    };
+    struct App : host::IAcadApplication
+    {
+        explicit App(std::shared_ptr<host::IAcadApplication> inner) : inner(std::move(inner)) {}
+        host::ObjectRef queryInterface(host::InterfaceId id) override { return inner->queryInterface(id); }
+        std::shared_ptr<host::IAcadDocuments> Documents() override { return std::make_shared<NoDocuments>(); }
+        std::shared_ptr<host::IAcadDocument> ActiveDocument() override { return inner->ActiveDocument(); }
+        void setActiveDocument(const std::shared_ptr<host::IAcadDocument>& d) override { inner->setActiveDocument(d); }
+        void ZoomWindow(const host::Variant& a, const host::Variant& b) override { inner->ZoomWindow(a, b); }
+        std::shared_ptr<host::IAcadApplication> inner;
+    };
+    cad::InProcessConnector m_inner;
+};
+
+// No open drawings: the grids, Label6 and the bar stay; the count and the
+// sorting still run.
+TEST_F(AcquisitionTest, NoDrawingsInTheCollectionKeepsTheGridsButCountsAndSorts)
+{
+    ModelBuilder b;
+    b.drawing(u"/p/a.dxf"_s);
+    EmptyCollection host(b.build());
+    FormServices services;
+    services.host = &host;
+    services.dialogs = &dialogs;
+    services.programPath = programPath();
+    TForm5 f(services);
+    StringGrid& g = *f.StringGrid1;
+    g.setRowCount(3);
+    g.setCell(1, 1, u"b.dxf"_s);
+    g.setCell(7, 1, u"9"_s);
+    g.setCell(1, 2, u"a.dxf"_s);
+    g.setCell(7, 2, u"10"_s);
+    g.setFlag(1, 2, true);
+    f.ProgressBar1->setValue(7);
+    f.Button1Click();
     EXPECT_TRUE(dialogs.messages.isEmpty());
-    EXPECT_EQ(f.StringGrid1->cell(1, 1), u"kept"_s);
+    EXPECT_EQ(f.Edit1->text(), u"/p/"_s);
+    EXPECT_EQ(g.rowCount(), 3);
     EXPECT_EQ(f.Label6->text(), u"/0"_s);
+    EXPECT_EQ(f.ProgressBar1->value(), 7);
+    EXPECT_EQ(f.Label5->text(), u"1"_s) << "the count was refreshed";
+    EXPECT_EQ(g.cell(1, 1), u"a.dxf"_s) << "sorted by sheet number as text";
+    EXPECT_TRUE(g.flag(1, 1));
 }
 
 } // namespace

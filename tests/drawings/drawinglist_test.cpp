@@ -133,6 +133,50 @@ TEST_F(DrawingListTest, ClickAfterADrawingWasClosedUsesThePositionNow)
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
+TEST_F(DrawingListTest, RightPressSelectsNothingAndShowsNoDrawing)
+{
+    TForm5& f = acquired();
+    press(Qt::RightButton, 2, 3);
+    EXPECT_TRUE(model->zooms.isEmpty());
+    EXPECT_EQ(f.StringGrid1->row(), 1);
+}
+
+// The file-name cell: a 13-pixel box 5 pixels in, the name from 21 pixels,
+// red when unticked and in the text colour when ticked.
+TEST_F(DrawingListTest, FileNameCellDrawsBoxAndNameInTheTickColour)
+{
+    TForm5& f = acquired();
+    f.StringGrid1->setFlag(1, 2, false);
+    f.StringGrid1->setCurrentCell(2, 3); // keep the selection off the rows looked at
+    const QImage image = f.StringGrid1->viewport()->grab().toImage();
+    auto redColumns = [&](int row) {
+        const QRect cell = f.StringGrid1->cellRect(1, row);
+        QList<int> xs;
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
+                    xs << x - cell.left();
+                    break;
+                }
+            }
+        return xs;
+    };
+    const QList<int> unticked = redColumns(2);
+    ASSERT_FALSE(unticked.isEmpty()) << "the unticked name is red";
+    EXPECT_GE(unticked.first(), 21) << "the name starts after the box";
+    EXPECT_TRUE(redColumns(1).isEmpty()) << "a ticked name is not red";
+    // The box: its frame differs from the background 5 pixels in, not before.
+    const QRect cell = f.StringGrid1->cellRect(1, 1);
+    const QColor background = image.pixelColor(cell.left() + 2, cell.top() + 9);
+    bool frameAt5 = false;
+    for (int y = cell.top() + 3; y <= cell.top() + 15; ++y)
+        frameAt5 = frameAt5 || image.pixelColor(cell.left() + 5, y) != background;
+    EXPECT_TRUE(frameAt5);
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        EXPECT_EQ(image.pixelColor(cell.left() + 3, y), background) << y;
+}
+
 TEST_F(DrawingListTest, ClickReportsAMissingOrRefusingHost)
 {
     TForm5& f = acquired();
