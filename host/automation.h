@@ -131,6 +131,14 @@ public:
     virtual Variant PlotToDevice(const Variant& configName) = 0;
 };
 
+// A text the host can store as given: no NUL character, which a host's
+// strings cannot carry.
+inline void requireStorableText(const QString& text)
+{
+    if (text.contains(QChar(u'\0')))
+        throw HostError(QStringLiteral("NUL 文字を含む文字列は書き込めません"));
+}
+
 // Interface query: the object's face for T, or HostError when refused.
 template <class T>
 std::shared_ptr<T> queryInterface(const ObjectRef& object)

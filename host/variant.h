@@ -3,6 +3,7 @@
 #include "hosterror.h"
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -21,6 +22,9 @@ struct VariantArray
     std::vector<Variant> items;
 
     qint32 upperBound() const { return lowerBound + static_cast<qint32>(items.size()) - 1; }
+    // Whether an array of this many elements from this lower bound has an
+    // upper bound that a 32-bit index can reach.
+    static bool boundsFit(qint64 lower, qint64 count) { return lower + count - 1 <= qint64(INT32_MAX); }
     const Variant& at(qint32 index) const; // index between the bounds, else HostError
 };
 

@@ -35,6 +35,17 @@ private:
     std::shared_ptr<HostModel> m_model;
 };
 
+// The host's logs keep the latest entries only, so a long session does not
+// grow without end.
+template <class T>
+void appendCapped(QList<T>& log, T entry)
+{
+    constexpr qsizetype kLogLimit = 10000;
+    if (log.size() >= kLogLimit)
+        log.remove(0, log.size() - kLogLimit + 1);
+    log.append(std::move(entry));
+}
+
 qint32 checkedIndex(const Variant& index, qsizetype count)
 {
     const qint32 i = index.toInt();
@@ -58,7 +69,12 @@ public:
     }
     QString TagString() override { m_s.call(); return attr().tag; }
     QString TextString() override { m_s.call(); return attr().text; }
-    void setTextString(const QString& text) override { m_s.call(); attr().text = text; }
+    void setTextString(const QString& text) override
+    {
+        m_s.call();
+        host::requireStorableText(text);
+        attr().text = text;
+    }
     void Update() override { m_s.call(); ++attr().updates; }
 
 private:
@@ -95,6 +111,8 @@ public:
     {
         m_s.call();
         const Entity& e = entity();
+        if (!host::VariantArray::boundsFit(e.attributesLowerBound, e.attributes.size()))
+            throw HostError(QStringLiteral("属性の配列の上限が範囲外です"));
         host::VariantArray a;
         a.lowerBound = e.attributesLowerBound;
         for (qsizetype i = 0; i < e.attributes.size(); ++i)
@@ -221,7 +239,7 @@ public:
     {
         HostModel& m = m_s.call();
         m_s.requireOpen(m_doc);
-        m.plots.append({m_doc->id, configName.toText()});
+        appendCapped(m.plots, PlotRecord{m_doc->id, configName.toText()});
         return Variant(true);
     }
 
@@ -282,7 +300,7 @@ public:
     {
         HostModel& m = m_s.call();
         m_s.requireOpen(m_doc);
-        m.commands.append({m_doc->id, text});
+        appendCapped(m.commands, Command{m_doc->id, text});
     }
     void Activate() override
     {
@@ -357,7 +375,7 @@ public:
         z.lowerLeft[1] = lowerLeft.array().at(1).toDouble();
         z.upperRight[0] = upperRight.array().at(0).toDouble();
         z.upperRight[1] = upperRight.array().at(1).toDouble();
-        m.zooms.append(z);
+        appendCapped(m.zooms, z);
     }
 
 private:

@@ -139,6 +139,7 @@ QString AttributeProxy::TextString()
 void AttributeProxy::setTextString(const QString& text)
 {
     // At once: a write that fails must fail here, not at some later call.
+    host::requireStorableText(text);
     const QString where = path();
     m_link->call(where, Att::SetTextString, {text});
     m_link->noteWrite(where, text);

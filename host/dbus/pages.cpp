@@ -101,6 +101,8 @@ std::shared_ptr<const EntityPage> parseEntityPage(const QList<QVariant>& answer,
         block.name = std::move(e.name);
         block.hasAttributes = e.hasAttributes;
         block.lowerBound = e.lowerBound;
+        if (!host::VariantArray::boundsFit(e.lowerBound, e.attributes.size()))
+            bad();
         block.attributes.reserve(size_t(e.attributes.size()));
         for (cadproto::AttributeEntry& a : e.attributes)
             block.attributes.push_back(AttributeRecord{a.accepts, std::move(a.tag), std::move(a.text)});

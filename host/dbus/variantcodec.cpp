@@ -91,6 +91,8 @@ Variant decodeElements(const QDBusArgument& arg, qint32 lowerBound, const PathTo
         array.items.push_back(decodeVariant(element.variant(), object));
     }
     arg.endArray();
+    if (!VariantArray::boundsFit(lowerBound, qint64(array.items.size())))
+        throw HostError(QStringLiteral("配列の上限が範囲外です"));
     return Variant(std::move(array));
 }
 

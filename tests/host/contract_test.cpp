@@ -229,6 +229,10 @@ TEST_P(HostContract, AttributeWriteIsReadBack)
     const QJsonObject written = m_backend->state()[u"documents"][0][u"entities"][3][u"attributes"][1].toObject();
     EXPECT_EQ(written[u"text"].toString(), QStringLiteral("二階平面図"));
     EXPECT_EQ(written[u"updates"].toInt(), 1);
+
+    // A text the host cannot store as given is refused, not cut short.
+    EXPECT_THROW(zTitle->setTextString(QStringLiteral("AB") + QChar(u'\0') + QStringLiteral("CD")), host::HostError);
+    EXPECT_EQ(zTitle->TextString(), QStringLiteral("二階平面図"));
 }
 
 TEST_P(HostContract, WriteDuringADocumentsLoopIsReadBack)

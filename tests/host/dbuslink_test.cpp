@@ -183,7 +183,7 @@ TEST_F(DBusLink, ASecondHostOnTheSameBusRefusesToStart)
 {
     ASSERT_TRUE(m_host.start(m_bus.address(), {}));
     CadHostProcess second;
-    EXPECT_NE(second.runToEnd(m_bus.address(), {}), 0);
+    EXPECT_EQ(second.runToEnd(m_bus.address(), {}), 3) << "refused, not crashed";
     EXPECT_TRUE(second.errorOutput().contains(QStringLiteral("already owns BricscadApp.AcadApplication")))
         << second.errorOutput().toStdString();
     host::DBusHostConnector connector(m_connection);
