@@ -24,6 +24,7 @@ void HostModel::closeDocument(int index)
 {
     if (index < 0 || index >= documents.size())
         return;
+    documents[index]->closed = true;
     documents.removeAt(index);
     if (activeIndex >= index)
         activeIndex = activeIndex > index ? activeIndex - 1 : int(documents.size()) - 1;

@@ -59,6 +59,7 @@ struct Document
     QList<PlotConfiguration> plotConfigurations;
     QSet<QString> failingVariables; // fault: GetVariable of these names fails
     qint64 regens = 0;
+    bool closed = false; // closed in the host: objects still held raise HostError
 };
 
 struct Zoom

@@ -25,10 +25,17 @@ public:
     }
     const std::shared_ptr<HostModel>& model() const { return m_model; }
 
+    // A flag, not a search: this runs on every call of a model-space scan.
     void requireOpen(const std::shared_ptr<Document>& doc) const
     {
-        if (m_model->indexOf(doc->id) < 0)
+        if (doc->closed)
             throw HostError(QStringLiteral("図面 %1 は閉じられています").arg(doc->name));
+    }
+    // A call on an object of an open drawing.
+    void callOn(const std::shared_ptr<Document>& doc) const
+    {
+        call();
+        requireOpen(doc);
     }
 
 private:
@@ -138,14 +145,12 @@ public:
     ObjectRef queryInterface(InterfaceId) override { m_s.call(); return nullptr; }
     qint32 Count() override
     {
-        m_s.call();
-        m_s.requireOpen(m_doc);
+        m_s.callOn(m_doc);
         return qint32(m_doc->modelSpace.size());
     }
     std::shared_ptr<host::IAcadEntity> Item(const Variant& index) override
     {
-        m_s.call();
-        m_s.requireOpen(m_doc);
+        m_s.callOn(m_doc);
         return std::make_shared<EntityObject>(m_s, m_doc, checkedIndex(index, m_doc->modelSpace.size()));
     }
 
@@ -203,21 +208,18 @@ public:
     ObjectRef queryInterface(InterfaceId) override { m_s.call(); return nullptr; }
     qint32 Count() override
     {
-        m_s.call();
-        m_s.requireOpen(m_doc);
+        m_s.callOn(m_doc);
         return qint32(m_doc->plotConfigurations.size());
     }
     std::shared_ptr<host::IAcadPlotConfiguration> Item(const Variant& index) override
     {
-        m_s.call();
-        m_s.requireOpen(m_doc);
+        m_s.callOn(m_doc);
         return std::make_shared<PlotConfigurationObject>(
             m_s, m_doc, checkedIndex(index, m_doc->plotConfigurations.size()));
     }
     std::shared_ptr<host::IAcadPlotConfiguration> Add(const QString& name, const Variant& modelType) override
     {
-        m_s.call();
-        m_s.requireOpen(m_doc);
+        m_s.callOn(m_doc);
         PlotConfiguration pc;
         pc.name = name;
         pc.modelType = modelType.toInt();
@@ -257,8 +259,7 @@ public:
     ObjectRef queryInterface(InterfaceId) override { m_s.call(); return nullptr; }
     Variant GetVariable(const QString& name) override
     {
-        m_s.call();
-        m_s.requireOpen(m_doc);
+        m_s.callOn(m_doc);
         const QString upper = name.toUpper();
         if (m_doc->failingVariables.contains(upper))
             throw HostError(QStringLiteral("システム変数 %1 を読めません").arg(name));
@@ -274,26 +275,22 @@ public:
     }
     std::shared_ptr<host::IAcadModelSpace> ModelSpace() override
     {
-        m_s.call();
-        m_s.requireOpen(m_doc);
+        m_s.callOn(m_doc);
         return std::make_shared<ModelSpaceObject>(m_s, m_doc);
     }
     std::shared_ptr<host::IAcadPlotConfigurations> PlotConfigurations() override
     {
-        m_s.call();
-        m_s.requireOpen(m_doc);
+        m_s.callOn(m_doc);
         return std::make_shared<PlotConfigurationsObject>(m_s, m_doc);
     }
     std::shared_ptr<host::IAcadPlot> Plot() override
     {
-        m_s.call();
-        m_s.requireOpen(m_doc);
+        m_s.callOn(m_doc);
         return std::make_shared<PlotObject>(m_s, m_doc);
     }
     void Regen(qint32) override
     {
-        m_s.call();
-        m_s.requireOpen(m_doc);
+        m_s.callOn(m_doc);
         ++m_doc->regens;
     }
     void SendCommand(const QString& text) override
