@@ -14,21 +14,7 @@
 
 #include <ostream>
 
-// Readable failure output for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList& list, std::ostream* os)
-{
-    *os << '{';
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        *os << (i ? ", " : "");
-        PrintTo(list.at(i), os);
-    }
-    *os << '}';
-}
+#include "qtprinters.h"
 
 inline void PrintTo(const QByteArray& bytes, std::ostream* os)
 {
