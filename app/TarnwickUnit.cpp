@@ -6,8 +6,9 @@
 #include "config/settings.h"
 #include "config/textfile.h"
 #include "definitions.h"
-#include "dialogs.h"
 #include "drawinglist.h"
+#include "model/dialogs.h"
+#include "progressbar.h"
 #include "sorting.h"
 #include "stringgrid.h"
 
@@ -119,8 +120,8 @@ void TForm5::FormCreate()
         // replace it with an empty one.
         m_definitionsUnread = true;
     }
-    ShowAttDefs(*StringGrid4);
-    SetupInfoColumns(*StringGrid2, 2);
+    ShowAttDefs(StringGrid4->gridModel());
+    SetupInfoColumns(StringGrid2->gridModel(), 2);
     StringGrid2->setColWidth(StringGrid2->colCount() - 1, 0);
 
     runStep([&] {
@@ -189,13 +190,19 @@ void TForm5::PageControl1Change()
 
 void TForm5::Button1Click()
 {
-    AcquisitionControls controls;
-    controls.drawingList = StringGrid1;
-    controls.infoGrid = StringGrid2;
-    controls.folderEdit1 = Edit1;
-    controls.folderEdit2 = Edit2;
-    controls.listedLabel = Label6;
-    controls.progress = ProgressBar1;
+    ProgressBarView progress(*ProgressBar1);
+    AcquisitionTarget target;
+    target.drawingList = &StringGrid1->gridModel();
+    target.drawingListView = StringGrid1;
+    target.infoGrid = &StringGrid2->gridModel();
+    target.infoGridView = StringGrid2;
+    target.showFolder = [this](const QString& folder) {
+        Edit1->setText(folder);
+        Edit2->setText(folder);
+        m_acquiredFolder = folder;
+    };
+    target.showListedCount = [this](const QString& text) { Label6->setText(text); };
+    target.progress = &progress;
     AcquisitionClosing closing;
     closing.preparePlotChoices = [this](const std::shared_ptr<host::IAcadDocument>& doc) { PreparePlotChoices(doc); };
     closing.dispCheckedCount = [this] { DispCheckedCount(); };
@@ -203,7 +210,7 @@ void TForm5::Button1Click()
         SpeedButton7Click();
         SpeedButton11Click();
     };
-    acquireDrawings(*m_services.host, *m_services.dialogs, controls, closing);
+    acquireDrawings(*m_services.host, *m_services.dialogs, target, closing);
 }
 
 void TForm5::PreparePlotChoices(const std::shared_ptr<host::IAcadDocument>&)
@@ -214,60 +221,74 @@ void TForm5::PreparePlotChoices(const std::shared_ptr<host::IAcadDocument>&)
 
 void TForm5::DispCheckedCount()
 {
-    showTickedCount(*StringGrid1, *Label5, *Button2);
+    const int count = tickedCount(StringGrid1->gridModel());
+    Button2->setEnabled(count > 0);
+    Label5->setText(QString::number(count));
 }
 
 void TForm5::SpeedButton1Click()
 {
-    setAllTicks(*StringGrid1, true);
+    setAllTicks(StringGrid1->gridModel(), true);
     DispCheckedCount();
 }
 
 void TForm5::SpeedButton2Click()
 {
-    setAllTicks(*StringGrid1, false);
+    setAllTicks(StringGrid1->gridModel(), false);
     DispCheckedCount();
 }
 
-void TForm5::SpeedButton4Click() { SortGridRows(*StringGrid1, kFilePathCol, 1, false); }
-void TForm5::SpeedButton7Click() { SortGridRows(*StringGrid1, kSheetCol, -1, false); }
-void TForm5::SpeedButton8Click() { SortGridRows(*StringGrid1, kPageCol, -1, true); }
-void TForm5::SpeedButton9Click() { SortGridRows(*StringGrid1, kNoCol, -1, true); }
-void TForm5::SpeedButton10Click() { SortGridRows(*StringGrid2, StringGrid2->colCount() - 1, 1, false); }
-void TForm5::SpeedButton12Click() { SortGridRows(*StringGrid2, kNoCol, -1, true); }
+void TForm5::sortGrid(StringGrid& grid, int firstKey, int secondKey, bool numeric)
+{
+    // What is being typed moves with its row.
+    grid.commitEdit();
+    SortGridRows(grid.gridModel(), firstKey, secondKey, numeric);
+}
+
+void TForm5::SpeedButton4Click() { sortGrid(*StringGrid1, kFilePathCol, 1, false); }
+void TForm5::SpeedButton7Click() { sortGrid(*StringGrid1, kSheetCol, -1, false); }
+void TForm5::SpeedButton8Click() { sortGrid(*StringGrid1, kPageCol, -1, true); }
+void TForm5::SpeedButton9Click() { sortGrid(*StringGrid1, kNoCol, -1, true); }
+void TForm5::SpeedButton10Click() { sortGrid(*StringGrid2, StringGrid2->colCount() - 1, 1, false); }
+void TForm5::SpeedButton12Click() { sortGrid(*StringGrid2, kNoCol, -1, true); }
 
 void TForm5::SpeedButton11Click()
 {
     const int col = definitionColumn(Edit3->text(), Edit4->text());
     if (col >= 0)
-        SortGridRows(*StringGrid2, col, -1, false);
+        sortGrid(*StringGrid2, col, -1, false);
 }
 
 void TForm5::SpeedButton5Click()
 {
     const int col = definitionColumn(Edit5->text(), Edit6->text());
     if (col >= 0)
-        SortGridRows(*StringGrid2, col, -1, true);
+        sortGrid(*StringGrid2, col, -1, true);
 }
 
 void TForm5::SpeedButton13Click()
 {
-    takeInfoColumnWidths(*StringGrid4, *StringGrid2);
+    StringGrid4->commitEdit();
+    takeInfoColumnWidths(StringGrid4->gridModel(), StringGrid2->gridModel());
 }
 
 void TForm5::SpeedButton6Click()
 {
-    saveDefinitionGrid(*StringGrid4, tarnwick::definitionFilePath(m_services.programPath));
+    StringGrid4->commitEdit();
+    saveDefinitionGrid(StringGrid4->gridModel(), tarnwick::definitionFilePath(m_services.programPath));
 }
 
 void TForm5::StringGrid1Click()
 {
-    showRowDrawing(*m_services.host, *m_services.dialogs, *StringGrid1, host::RefusalText::Select);
+    const GridModel& grid = StringGrid1->gridModel();
+    const int row = StringGrid1->row();
+    showRowDrawing(*m_services.host, *m_services.dialogs, grid, row, grid.cell(kFileNameCol, row), m_acquiredFolder,
+                   host::RefusalText::Select);
 }
 
 void TForm5::StringGrid1KeyDown(QKeyEvent* event, bool* handled)
 {
-    if (toggleTicksBySpace(*StringGrid1, event->key())) {
+    if (event->key() == Qt::Key_Space && toggleTicksInSelection(StringGrid1->gridModel(), StringGrid1->selection())) {
         DispCheckedCount();
         *handled = true;
     }
@@ -275,6 +296,11 @@ void TForm5::StringGrid1KeyDown(QKeyEvent* event, bool* handled)
 
 void TForm5::StringGrid1MouseDown(QMouseEvent* event)
 {
-    if (toggleTickByMouse(*StringGrid1, *event, &MbRow, &MbCol))
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint cell = StringGrid1->cellAt(event->position().toPoint());
+    MbCol = cell.x();
+    MbRow = cell.y();
+    if (toggleTickAt(StringGrid1->gridModel(), cell.x(), cell.y()))
         DispCheckedCount();
 }

@@ -139,8 +139,10 @@ private:
     void PreparePlotChoices(const std::shared_ptr<host::IAcadDocument>& doc);
     // Runs a creation or destruction step; an error is shown and ends the sequence.
     template <class Step> bool runStep(Step step);
+    void sortGrid(StringGrid& grid, int firstKey, int secondKey, bool numeric);
 
     FormServices m_services;
     bool m_created = false;
     bool m_definitionsUnread = false;
+    QString m_acquiredFolder; // the folder of the listed drawings, as acquisition read it
 };

@@ -3,7 +3,7 @@
 #include "TarnwickUnit.h"
 
 #include "anchors.h"
-#include "drawinglist.h"
+#include "drawinglistdelegate.h"
 #include "fonts.h"
 #include "stringgrid.h"
 
@@ -127,9 +127,16 @@ void TForm5::createControls()
     Label2 = label(g, QStringLiteral("Label2"), 13, 68, QStringLiteral("印刷設定"));
     ComboBox2 = dropDown(g, QStringLiteral("ComboBox2"), {67, 62, 185, 21});
     Label4 = label(g, QStringLiteral("Label4"), 266, 66, QStringLiteral("Checked ="));
-    Label5 = place<QLabel>(g, QStringLiteral("Label5"), {306, 62, 30, 18});
+    // Right-aligned: the designed left edge holds for "0", and longer
+    // counts grow to the left, keeping clear of "/n".
+    Label5 = new QLabel(g);
+    Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label5->setFont(tahomaFont(15));
+    {
+        const int zero = Label5->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        Label5->setGeometry(336 + zero - 40, 62, 40, 18);
+    }
     Label5->setText(QStringLiteral("0"));
     Label6 = place<QLabel>(g, QStringLiteral("Label6"), {350, 62, 40, 18});
     Label6->setFont(tahomaFont(15));

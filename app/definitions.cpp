@@ -1,12 +1,12 @@
 #include "definitions.h"
 
 #include "config/attdefs.h"
-#include "stringgrid.h"
+#include "model/gridmodel.h"
 
-void ShowAttDefs(StringGrid& grid)
+void ShowAttDefs(GridModel& grid)
 {
-    grid.setRowCount(int(AttDefs.size()) - 1);
-    grid.setColCount(6);
+    grid.setRows(int(AttDefs.size()) - 1);
+    grid.setCols(6);
     for (int i = 2; i < AttDefs.size(); ++i) {
         const TBcadAtt& d = AttDefs[i];
         const int r = i - 1;
@@ -19,9 +19,9 @@ void ShowAttDefs(StringGrid& grid)
     }
 }
 
-void SetupInfoColumns(StringGrid& grid, int first)
+void SetupInfoColumns(GridModel& grid, int first)
 {
-    grid.setColCount(int(AttDefs.size()) + 3);
+    grid.setCols(int(AttDefs.size()) + 3);
     for (int i = 2; i < AttDefs.size(); ++i) {
         const int col = first + i - 2;
         grid.setCell(col, 0, AttDefs[i].TxtStr);
@@ -29,18 +29,16 @@ void SetupInfoColumns(StringGrid& grid, int first)
     }
 }
 
-void takeInfoColumnWidths(StringGrid& definitionGrid, const StringGrid& infoGrid)
+void takeInfoColumnWidths(GridModel& definitionGrid, const GridModel& infoGrid)
 {
-    definitionGrid.commitEdit();
-    for (int r = 1; r < definitionGrid.rowCount(); ++r)
+    for (int r = 1; r < definitionGrid.rows(); ++r)
         definitionGrid.setCell(4, r, QString::number(infoGrid.colWidth(r + 1)));
 }
 
-void saveDefinitionGrid(StringGrid& grid, const QString& definitionPath)
+void saveDefinitionGrid(GridModel& grid, const QString& definitionPath)
 {
-    grid.commitEdit();
     QStringList lines;
-    for (int r = 1; r < grid.rowCount(); ++r) {
+    for (int r = 1; r < grid.rows(); ++r) {
         if (AttDefs.size() < r + 2)
             AttDefs.resize(r + 2);
         TBcadAtt& d = AttDefs[r + 1];

@@ -3,7 +3,7 @@
 #include "TarnwickUnit.h"
 #include "config/attdefs.h"
 #include "host/dbus/dbushostconnector.h"
-#include "dialogs.h"
+#include "qtdialogs.h"
 #include "stringgrid.h"
 
 #include <QApplication>

@@ -1,13 +1,11 @@
 #include "acquisition.h"
 
 #include "config/attdefs.h"
-#include "hostattach.h"
+#include "gridmodel.h"
 #include "gridnumbers.h"
-#include "stringgrid.h"
-
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
+#include "gridview.h"
+#include "hostattach.h"
+#include "progress.h"
 
 #include <optional>
 
@@ -18,14 +16,14 @@ using host::Variant;
 const QString kBlockReference = QStringLiteral("AcDbBlockReference");
 
 // Writes the value of definition entry m into row r.
-void writeDefinitionValue(const AcquisitionControls& c, int m, int r, const QString& text)
+void writeDefinitionValue(const AcquisitionTarget& c, int m, int r, const QString& text)
 {
     if (m == 0)
-        c.drawingList->setCell(kSheetCol, r, text);
+        c.drawingList->setAcquired(kSheetCol, r, text);
     else if (m == 1)
-        c.drawingList->setCell(kPageCol, r, text);
+        c.drawingList->setAcquired(kPageCol, r, text);
     else
-        c.infoGrid->setCell(m, r, text);
+        c.infoGrid->setAcquired(m, r, text);
 }
 
 bool allSettled(int L)
@@ -39,7 +37,7 @@ bool allSettled(int L)
 // Each definition takes its value from the first block reference with
 // attributes of its block, and there from the first attribute with its tag.
 void scanModelSpace(const std::shared_ptr<host::IAcadDocument>& doc, int L, int r,
-                    const AcquisitionControls& c)
+                    const AcquisitionTarget& c)
 {
     auto modelSpace = doc->ModelSpace();
     const qint32 M = modelSpace->Count();
@@ -63,8 +61,11 @@ void scanModelSpace(const std::shared_ptr<host::IAcadDocument>& doc, int L, int 
                         continue;
                     const Variant attributes = ref->GetAttributes();
                     const host::VariantArray& array = attributes.array();
-                    for (qint32 e = array.lowerBound; e <= array.upperBound(); ++e) {
-                        auto att = host::queryInterface<host::IAcadAttributeReference>(array.at(e).object());
+                    // 64-bit, so that an array ending at the largest index cannot wrap.
+                    const qint64 end = qint64(array.lowerBound) + qint64(array.items.size());
+                    for (qint64 e = array.lowerBound; e < end; ++e) {
+                        auto att =
+                            host::queryInterface<host::IAcadAttributeReference>(array.at(qint32(e)).object());
                         const QString tag = att->TagString();
                         for (int m = 0; m < L; ++m) {
                             TBcadAtt& def = AttDefs[m];
@@ -85,55 +86,55 @@ void scanModelSpace(const std::shared_ptr<host::IAcadDocument>& doc, int L, int 
 
 // Writes one listed drawing's row in both grids, in the order the host is
 // asked: a failing limits read leaves the number and name already shown.
-void fillRow(const AcquisitionControls& c, int r, qint32 number, const QString& name, const QString& folder,
+void fillRow(const AcquisitionTarget& c, int r, qint32 number, const QString& name, const QString& folder,
              const std::shared_ptr<host::IAcadDocument>& doc)
 {
-    StringGrid& list = *c.drawingList;
-    list.setCell(kNoCol, r, QString::number(number));
-    list.setCell(1, r, name);
+    GridModel& list = *c.drawingList;
+    list.setAcquired(kNoCol, r, QString::number(number));
+    list.setAcquired(1, r, name);
     const Variant limMax = doc->GetVariable(QStringLiteral("LIMMAX"));
     const Variant limMin = doc->GetVariable(QStringLiteral("LIMMIN"));
     const double maxX = limMax.array().at(0).toDouble();
     const double maxY = limMax.array().at(1).toDouble();
     const double minX = limMin.array().at(0).toDouble();
     const double minY = limMin.array().at(1).toDouble();
-    list.setCell(kLimWCol, r, formatFixed(maxX - minX, 1));
-    list.setCell(kLimHCol, r, formatFixed(maxY - minY, 1));
+    list.setAcquired(kLimWCol, r, formatFixed(maxX - minX, 1));
+    list.setAcquired(kLimHCol, r, formatFixed(maxY - minY, 1));
     // Both scale factors divide the x of LIMMAX alone.
-    list.setCell(kAtA3Col, r, formatFixed(maxX / 420.0, 3));
-    list.setCell(kAtA4Col, r, formatFixed(maxX / 297.0, 3));
+    list.setAcquired(kAtA3Col, r, formatFixed(maxX / 420.0, 3));
+    list.setAcquired(kAtA4Col, r, formatFixed(maxX / 297.0, 3));
     list.setFlag(1, r, true);
 
-    StringGrid& info = *c.infoGrid;
-    info.setCell(0, r, QString::number(number));
-    info.setCell(1, r, name);
-    info.setCell(info.colCount() - 1, r, folder);
+    GridModel& info = *c.infoGrid;
+    info.setAcquired(0, r, QString::number(number));
+    info.setAcquired(1, r, name);
+    info.setAcquired(info.cols() - 1, r, folder);
 }
 
-void clearRows(StringGrid& grid, int lastRow)
+void clearRows(GridModel& grid, int lastRow)
 {
     for (int r = 1; r <= lastRow; ++r)
-        for (int col = 0; col < grid.colCount(); ++col)
-            grid.setCell(col, r, QString());
+        for (int col = 0; col < grid.cols(); ++col)
+            grid.setAcquired(col, r, QString());
 }
 
 } // namespace
 
-void acquireDrawings(host::IHostConnector& connector, IDialogs& dialogs, const AcquisitionControls& c,
+AcquisitionResult acquireDrawings(host::IHostConnector& connector, IDialogs& dialogs, const AcquisitionTarget& c,
                      const AcquisitionClosing& closing)
 {
     const auto app = attachOrTell(connector, dialogs, host::RefusalText::Acquire);
     if (!app)
-        return;
-    c.drawingList->commitEdit();
-    c.infoGrid->commitEdit();
+        return {AcquisitionEnd::NotAttached, {}};
+    c.drawingListView->commitEdit();
+    c.infoGridView->commitEdit();
 
+    QString current; // the drawing being read, for the error text
     try {
         auto docs = app->Documents();
         auto active = app->ActiveDocument();
         const QString folder = active->GetVariable(QStringLiteral("DWGPREFIX")).toText();
-        c.folderEdit1->setText(folder);
-        c.folderEdit2->setText(folder);
+        c.showFolder(folder);
 
         const int L = int(AttDefs.size());
         int n = 0;
@@ -142,45 +143,53 @@ void acquireDrawings(host::IHostConnector& connector, IDialogs& dialogs, const A
         if (C > 0) {
             c.progress->setMaximum(C);
             c.progress->setValue(0);
-            c.drawingList->setRowCount(C + 1);
-            c.infoGrid->setRowCount(C + 1);
+            c.drawingList->setRows(C + 1);
+            c.infoGrid->setRows(C + 1);
             clearRows(*c.drawingList, C);
             clearRows(*c.infoGrid, C);
 
             for (qint32 j = 0; j < C; ++j) {
                 auto doc = docs->Item(Variant(j));
                 last = doc;
+                current = QStringLiteral("#%1").arg(j + 1);
                 const QString name = doc->GetVariable(QStringLiteral("DWGNAME")).toText();
+                current = name;
                 const QString prefix = doc->GetVariable(QStringLiteral("DWGPREFIX")).toText();
                 if (prefix != folder)
                     continue;
                 const int r = n + 1;
                 fillRow(c, r, j + 1, name, prefix, doc);
                 scanModelSpace(doc, L, r, c);
-                c.progress->setValue(c.progress->value() + 1);
+                c.progress->step();
                 ++n;
             }
 
-            c.drawingList->setRowCount(n + 1);
-            c.infoGrid->setRowCount(n + 1);
+            c.drawingList->setRows(n + 1);
+            c.infoGrid->setRows(n + 1);
             // Each move of a current cell runs that grid's click.
-            c.drawingList->setRow(1);
-            c.drawingList->setCol(2);
-            c.drawingList->setFocus();
-            c.infoGrid->setRow(1);
-            c.infoGrid->setCol(2);
-            c.listedLabel->setText(QStringLiteral("/") + QString::number(n));
+            c.drawingListView->setRow(1);
+            c.drawingListView->setCol(2);
+            c.drawingListView->setFocus();
+            c.infoGridView->setRow(1);
+            c.infoGridView->setCol(2);
+            c.showListedCount(QStringLiteral("/") + QString::number(n));
             c.progress->setValue(0);
         }
 
+        current.clear();
         if (closing.preparePlotChoices)
             closing.preparePlotChoices(last);
         if (closing.dispCheckedCount)
             closing.dispCheckedCount();
         if (closing.sortBySheetNumber)
             closing.sortBySheetNumber();
-    } catch (const host::HostError&) {
+        return {AcquisitionEnd::Done, {}};
+    } catch (const host::HostError& e) {
         // A host failure after the attach ends acquisition silently; what was
         // written so far stays.
+        QString text = e.message();
+        if (!current.isEmpty())
+            text = current + QStringLiteral(": ") + text;
+        return {AcquisitionEnd::HostFailed, text};
     }
 }

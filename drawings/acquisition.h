@@ -5,23 +5,26 @@
 
 #include "host/attach.h"
 
+#include <QString>
 #include <functional>
 #include <memory>
 
+class GridModel;
 class IDialogs;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class StringGrid;
+class IGridView;
+class IProgress;
 
-struct AcquisitionControls
+// Where acquisition writes: both grids with their views, the two folder
+// boxes, the listed count and the progress bar.
+struct AcquisitionTarget
 {
-    StringGrid* drawingList = nullptr; // StringGrid1
-    StringGrid* infoGrid = nullptr;    // StringGrid2
-    QLineEdit* folderEdit1 = nullptr;  // Edit1
-    QLineEdit* folderEdit2 = nullptr;  // Edit2
-    QLabel* listedLabel = nullptr;     // Label6
-    QProgressBar* progress = nullptr;  // ProgressBar1
+    GridModel* drawingList = nullptr; // StringGrid1
+    IGridView* drawingListView = nullptr;
+    GridModel* infoGrid = nullptr;    // StringGrid2
+    IGridView* infoGridView = nullptr;
+    std::function<void(const QString&)> showFolder;      // Edit1 and Edit2
+    std::function<void(const QString&)> showListedCount; // Label6
+    IProgress* progress = nullptr;                       // ProgressBar1
 };
 
 // The steps that close a successful acquisition; each may raise HostError,
@@ -33,7 +36,17 @@ struct AcquisitionClosing
     std::function<void()> sortBySheetNumber;
 };
 
-void acquireDrawings(host::IHostConnector& connector, IDialogs& dialogs, const AcquisitionControls& controls,
+enum class AcquisitionEnd { NotAttached, HostFailed, Done };
+struct AcquisitionResult
+{
+    AcquisitionEnd end = AcquisitionEnd::NotAttached;
+    QString error; // HostFailed: the host's error, with the drawing it concerned
+};
+
+// Runs the whole acquisition. The attach failures are told through the
+// dialogs; a later host failure ends it without a message (the result
+// carries it, for callers that report it).
+AcquisitionResult acquireDrawings(host::IHostConnector& connector, IDialogs& dialogs, const AcquisitionTarget& target,
                      const AcquisitionClosing& closing);
 
 // Drawing list grid columns written by acquisition.

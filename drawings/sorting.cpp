@@ -2,11 +2,11 @@
 
 #include "config/attdefs.h"
 #include "gridnumbers.h"
-#include "stringgrid.h"
+#include "gridmodel.h"
 
 namespace {
 
-QString rowKey(const StringGrid& grid, int row, int firstKey, int secondKey)
+QString rowKey(const GridModel& grid, int row, int firstKey, int secondKey)
 {
     QString key;
     if (firstKey >= 0)
@@ -31,11 +31,11 @@ bool greater(const QString& a, const QString& b, bool numeric)
 
 } // namespace
 
-void SortGridRows(StringGrid& grid, int firstKey, int secondKey, bool numeric)
+void SortGridRows(GridModel& grid, int firstKey, int secondKey, bool numeric)
 {
     // An exchange sort that compares the current holder of position i with
     // every row below it; equal keys are never exchanged.
-    const int rows = grid.rowCount();
+    const int rows = grid.rows();
     for (int i = 1; i <= rows - 2; ++i) {
         QString keyI = rowKey(grid, i, firstKey, secondKey);
         for (int j = i + 1; j <= rows - 1; ++j) {

@@ -4,7 +4,7 @@
 #include "cadhost/dxfload.h"
 #include "cadhost/model/inprocess.h"
 #include "config/attdefs.h"
-#include "dialogs.h"
+#include "qtdialogs.h"
 #include "host/dbus/dbushostconnector.h"
 #include "privatebus.h"
 #include "qtprinters.h"

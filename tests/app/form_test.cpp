@@ -102,7 +102,7 @@ TEST_F(FormTest, SaveTakesTheTextOfACellBeingEdited)
     f.show();
     f.PageControl1->setCurrentIndex(2);
     StringGrid& g = *f.StringGrid4;
-    g.setCurrentCell(0, 3); // row 1, column 3
+    g.setCurrentIndex(g.gridModel().index(0, 3)); // row 1, column 3
     g.edit(g.currentIndex());
     auto* editor = g.viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);

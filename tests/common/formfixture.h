@@ -6,7 +6,7 @@
 #include "cadhost/model/builder.h"
 #include "cadhost/model/inprocess.h"
 #include "config/attdefs.h"
-#include "dialogs.h"
+#include "qtdialogs.h"
 #include "qtprinters.h"
 #include "stringgrid.h"
 

@@ -70,12 +70,12 @@ TEST_F(DrawingListTest, SpaceBarTogglesOnlyInTheFileNameColumn)
 {
     TForm5& f = acquired();
     f.StringGrid1->setFocus();
-    f.StringGrid1->setCurrentCell(1, 1); // row 2, column 1
+    f.StringGrid1->setCurrentIndex(f.StringGrid1->gridModel().index(1, 1)); // row 2, column 1
     QTest::keyClick(f.StringGrid1, Qt::Key_Space);
     EXPECT_FALSE(f.StringGrid1->flag(1, 2));
     EXPECT_EQ(f.Label5->text(), u"2"_s);
 
-    f.StringGrid1->setCurrentCell(1, 2); // column 2: nothing, no refresh
+    f.StringGrid1->setCurrentIndex(f.StringGrid1->gridModel().index(1, 2)); // column 2: nothing, no refresh
     f.Label5->setText(u"untouched"_s);
     QTest::keyClick(f.StringGrid1, Qt::Key_Space);
     EXPECT_FALSE(f.StringGrid1->flag(1, 2));
@@ -121,15 +121,18 @@ TEST_F(DrawingListTest, ClickActivatesAndZoomsTheRowsDrawing)
     EXPECT_EQ(model->zooms.size(), 2);
 }
 
-TEST_F(DrawingListTest, ClickAfterADrawingWasClosedUsesThePositionNow)
+// Rows address drawings by position; once a drawing is closed the positions
+// hold other drawings, which a click must not show in the row's stead.
+TEST_F(DrawingListTest, ClickAfterADrawingWasClosedShowsNoOtherDrawing)
 {
     acquired();
     model->closeDocument(0); // B is now first, C second
-    press(Qt::LeftButton, 2, 2); // row of No. 2
-    EXPECT_EQ(model->documents[model->activeIndex]->name, u"C.dxf"_s);
-    press(Qt::LeftButton, 2, 3); // No. 3 is past the collection: nothing
-    EXPECT_EQ(model->documents[model->activeIndex]->name, u"C.dxf"_s);
-    EXPECT_EQ(model->zooms.size(), 1);
+    const int activeBefore = model->activeIndex;
+    press(Qt::LeftButton, 2, 2); // row of No. 2 (B): position 1 holds C now
+    press(Qt::LeftButton, 2, 3); // No. 3 is past the collection
+    press(Qt::LeftButton, 2, 1); // No. 1 (A) is closed: position 0 holds B
+    EXPECT_EQ(model->activeIndex, activeBefore);
+    EXPECT_TRUE(model->zooms.isEmpty());
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
@@ -147,7 +150,7 @@ TEST_F(DrawingListTest, FileNameCellDrawsBoxAndNameInTheTickColour)
 {
     TForm5& f = acquired();
     f.StringGrid1->setFlag(1, 2, false);
-    f.StringGrid1->setCurrentCell(2, 3); // keep the selection off the rows looked at
+    f.StringGrid1->setCurrentIndex(f.StringGrid1->gridModel().index(2, 3)); // keep the selection off the rows looked at
     const QImage image = f.StringGrid1->viewport()->grab().toImage();
     auto redColumns = [&](int row) {
         const QRect cell = f.StringGrid1->cellRect(1, row);

@@ -55,7 +55,7 @@ TEST_P(SortGridRowsTest, OrdersRows)
     for (int i = 0; i < c.keys.size(); ++i)
         rowNames << QString(QChar(u'a' + i));
     fill(g, rowNames, c.keys);
-    SortGridRows(g, 2, -1, c.numeric);
+    SortGridRows(g.gridModel(), 2, -1, c.numeric);
     EXPECT_EQ(names(g), c.expected);
 }
 
@@ -97,8 +97,8 @@ TEST(SortGridRows, TwoKeyColumnsAndWholeRowsWithFlagsAndHiddenColumns)
         g.setFlag(1, r, r == 2);
     }
     g.setColWidth(4, 0);
-    g.setCurrentCell(1, 2); // grid row 2, column 2
-    SortGridRows(g, 3, 1, false); // keys f2, f1, e9
+    g.setCurrentIndex(g.gridModel().index(1, 2)); // grid row 2, column 2
+    SortGridRows(g.gridModel(), 3, 1, false); // keys f2, f1, e9
     EXPECT_EQ(g.cell(0, 1), u"3"_s);
     EXPECT_EQ(g.cell(0, 2), u"2"_s);
     EXPECT_EQ(g.cell(0, 3), u"1"_s);

@@ -3,10 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
-
 // Message boxes and the message pump, behind a small interface so that the
-// logic runs in tests without anyone to press a button.
+// logic runs in tests and on the command line without anyone to press a button.
 class IDialogs
 {
 public:
@@ -16,19 +14,6 @@ public:
     virtual bool confirm(const QString& text) = 0;
     // Lets pending window messages through.
     virtual void processMessages() = 0;
-};
-
-class QtDialogs : public IDialogs
-{
-public:
-    explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
-    void setParent(QWidget* parent) { m_parent = parent; }
-    void showMessage(const QString& text) override;
-    bool confirm(const QString& text) override;
-    void processMessages() override;
-
-private:
-    QWidget* m_parent;
 };
 
 // Records what would have been shown; answers confirmations as told.
@@ -47,4 +32,18 @@ public:
     QStringList questions;
     bool answerYes = true;
     int pumps = 0;
+};
+
+// Messages go to standard error; questions are answered as told. For runs
+// where nobody can press a button.
+class StderrDialogs : public IDialogs
+{
+public:
+    explicit StderrDialogs(bool answerYes = true) : m_answerYes(answerYes) {}
+    void showMessage(const QString& text) override;
+    bool confirm(const QString& text) override;
+    void processMessages() override {}
+
+private:
+    bool m_answerYes;
 };

@@ -6,11 +6,6 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QTableView>
-
-namespace {
-constexpr int kFlagRole = Qt::UserRole + 1;
-}
 
 // Tells the grid which editor is open, so it can commit it on demand.
 class GridItemDelegate : public QStyledItemDelegate
@@ -37,8 +32,9 @@ void StringGrid::commitEdit()
     }
 }
 
-StringGrid::StringGrid(QWidget* parent) : QTableWidget(1, 5, parent)
+StringGrid::StringGrid(QWidget* parent) : QTableView(parent), m_model(new GridModel(5, this))
 {
+    setModel(m_model);
     verticalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -50,59 +46,64 @@ StringGrid::StringGrid(QWidget* parent) : QTableWidget(1, 5, parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setDefaultColWidth(64);
     setItemDelegate(new GridItemDelegate(this));
     setUpFrozenView();
     setRowHeights(19);
-    fillItems();
+    setDefaultColWidth(64);
+    applyWidths();
+
+    // A change of the row or column count is no move of the current cell by
+    // the user or the program.
+    connect(m_model, &GridModel::reshaping, this, [this] { m_silent = true; });
+    connect(m_model, &GridModel::reshaped, this, [this] {
+        applyWidths();
+        ensureCurrentCell();
+        m_silent = false;
+    });
+    connect(m_model, &GridModel::colWidthChanged, this, [this](int col, int width) {
+        if (columnWidth(col) != width)
+            setColumnWidth(col, width);
+        updateFrozenView();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        m_model->setColWidth(logical, size);
+    });
 
     // Keyboard and program moves of the current cell run the click; a mouse
     // selection runs it on release.
-    connect(this, &QTableWidget::currentCellChanged, this,
-            [this](int currentRow, int currentColumn, int previousRow, int previousColumn) {
-                if (m_silent || m_mouseSelecting || currentRow < 0 || currentColumn < 0)
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (m_silent || m_mouseSelecting || !current.isValid())
                     return;
-                if (currentRow == previousRow && currentColumn == previousColumn)
+                if (current.row() == previous.row() && current.column() == previous.column())
                     return;
                 Q_EMIT gridClick();
             });
 }
 
-void StringGrid::setRowCount(int rows)
+void StringGrid::applyWidths()
 {
-    // Resizing is no move of the current cell by the user or the program.
-    const QScopedValueRollback<bool> silent(m_silent, true);
-    QTableWidget::setRowCount(qMax(0, rows - 1));
-    fillItems();
+    for (int c = 0; c < m_model->cols(); ++c)
+        if (columnWidth(c) != m_model->colWidth(c))
+            setColumnWidth(c, m_model->colWidth(c));
+    updateFrozenView();
 }
 
-void StringGrid::setColCount(int cols)
+void StringGrid::ensureCurrentCell()
 {
-    const QScopedValueRollback<bool> silent(m_silent, true);
-    const int old = columnCount();
-    setColumnCount(qMax(0, cols));
-    for (int c = old; c < cols; ++c) {
-        setColumnWidth(c, m_defaultColWidth);
-        if (!horizontalHeaderItem(c))
-            setHorizontalHeaderItem(c, new QTableWidgetItem());
+    // Like the classic grids, a grid with data rows always has a current
+    // cell, at first the top-left non-fixed one.
+    if (!currentIndex().isValid() && m_model->rows() > 1 && fixedCols() < m_model->cols()) {
+        const QScopedValueRollback<bool> silent(m_silent, true);
+        selectionModel()->setCurrentIndex(m_model->index(0, fixedCols()), QItemSelectionModel::ClearAndSelect);
     }
-    fillItems();
-    updateFrozenView();
 }
 
 void StringGrid::setFixedCols(int cols)
 {
-    m_fixedCols = cols;
-    fillItems();
+    m_model->setFixedCols(cols);
+    ensureCurrentCell();
     updateFrozenView();
-}
-
-void StringGrid::setDefaultColWidth(int width)
-{
-    m_defaultColWidth = width;
-    horizontalHeader()->setDefaultSectionSize(width);
-    for (int c = 0; c < columnCount(); ++c)
-        setColumnWidth(c, width);
 }
 
 void StringGrid::setRowHeights(int height)
@@ -120,156 +121,63 @@ void StringGrid::setRowHeights(int height)
 
 void StringGrid::setCellsEditable(bool on)
 {
-    m_editable = on;
+    m_model->setCellsEditable(on);
     setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed
                        : QAbstractItemView::NoEditTriggers);
-    fillItems();
-}
-
-void StringGrid::applyItemFlags(QTableWidgetItem* item, int col) const
-{
-    if (col < m_fixedCols) {
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setBackground(palette().button());
-    } else {
-        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (m_editable)
-            f |= Qt::ItemIsEditable;
-        item->setFlags(f);
-        item->setData(Qt::BackgroundRole, QVariant());
-    }
-}
-
-void StringGrid::fillItems()
-{
-    for (int r = 0; r < QTableWidget::rowCount(); ++r)
-        for (int c = 0; c < columnCount(); ++c) {
-            QTableWidgetItem* it = item(r, c);
-            if (!it) {
-                it = new QTableWidgetItem();
-                setItem(r, c, it);
-            }
-            applyItemFlags(it, c);
-        }
-    for (int c = 0; c < columnCount(); ++c)
-        if (!horizontalHeaderItem(c))
-            setHorizontalHeaderItem(c, new QTableWidgetItem());
-    // Like the classic grids, a grid with data rows always has a current
-    // cell, at first the top-left non-fixed one.
-    if (currentRow() < 0 && QTableWidget::rowCount() > 0 && m_fixedCols < columnCount()) {
-        const QScopedValueRollback<bool> silent(m_silent, true);
-        setCurrentCell(0, m_fixedCols);
-    }
-}
-
-QTableWidgetItem* StringGrid::itemAt(int col, int row) const
-{
-    if (col < 0 || col >= columnCount() || row < 0 || row >= rowCount())
-        return nullptr;
-    return row == 0 ? horizontalHeaderItem(col) : item(row - 1, col);
-}
-
-QTableWidgetItem* StringGrid::ensureItem(int col, int row)
-{
-    QTableWidgetItem* it = itemAt(col, row);
-    if (it || col < 0 || col >= columnCount() || row < 0 || row >= rowCount())
-        return it;
-    it = new QTableWidgetItem();
-    if (row == 0) {
-        setHorizontalHeaderItem(col, it);
-    } else {
-        setItem(row - 1, col, it);
-        applyItemFlags(it, col);
-    }
-    return it;
-}
-
-QString StringGrid::cell(int col, int row) const
-{
-    const QTableWidgetItem* it = itemAt(col, row);
-    return it ? it->text() : QString();
-}
-
-void StringGrid::setCell(int col, int row, const QString& text)
-{
-    if (QTableWidgetItem* it = ensureItem(col, row))
-        it->setText(text);
-}
-
-bool StringGrid::flag(int col, int row) const
-{
-    const QTableWidgetItem* it = itemAt(col, row);
-    return it && it->data(kFlagRole).toBool();
-}
-
-void StringGrid::setFlag(int col, int row, bool on)
-{
-    if (QTableWidgetItem* it = ensureItem(col, row)) {
-        it->setData(kFlagRole, on);
-    }
 }
 
 int StringGrid::row() const
 {
-    const int r = currentRow();
+    const int r = currentIndex().row();
     return r < 0 ? 1 : r + 1;
 }
 
 int StringGrid::col() const
 {
-    const int c = currentColumn();
-    return c < 0 ? m_fixedCols : c;
+    const int c = currentIndex().column();
+    return c < 0 ? fixedCols() : c;
 }
 
 void StringGrid::setRow(int row)
 {
-    if (row >= 1 && row < rowCount() && row != currentRow() + 1)
-        setCurrentCell(row - 1, col());
+    if (row >= 1 && row < rowCount() && row != currentIndex().row() + 1)
+        setCurrentIndex(m_model->index(row - 1, col()));
 }
 
 void StringGrid::setCol(int col)
 {
-    if (col >= m_fixedCols && col < columnCount() && col != currentColumn())
-        setCurrentCell(row() - 1, col);
+    if (col >= fixedCols() && col < colCount() && col != currentIndex().column())
+        setCurrentIndex(m_model->index(row() - 1, col));
 }
 
 GridRect StringGrid::selection() const
 {
-    const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
-    if (ranges.isEmpty())
+    const QItemSelection sel = selectionModel()->selection();
+    if (sel.isEmpty())
         return {col(), row(), col(), row()};
-    const QTableWidgetSelectionRange& r = ranges.first();
-    return {r.leftColumn(), r.topRow() + 1, r.rightColumn(), r.bottomRow() + 1};
+    const QItemSelectionRange& r = sel.first();
+    return {r.left(), r.top() + 1, r.right(), r.bottom() + 1};
 }
 
 void StringGrid::setSelection(const GridRect& rect)
 {
-    setCurrentCell(rect.top - 1, rect.left, QItemSelectionModel::NoUpdate);
-    clearSelection();
-    setRangeSelected(QTableWidgetSelectionRange(rect.top - 1, rect.left, rect.bottom - 1, rect.right), true);
+    selectionModel()->setCurrentIndex(m_model->index(rect.top - 1, rect.left), QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(m_model->index(rect.top - 1, rect.left),
+                                            m_model->index(rect.bottom - 1, rect.right)),
+                             QItemSelectionModel::ClearAndSelect);
 }
 
 void StringGrid::swapRows(int a, int b)
 {
     commitEdit();
-    if (a == b || a < 1 || b < 1 || a >= rowCount() || b >= rowCount())
-        return;
-    for (int c = 0; c < columnCount(); ++c) {
-        QTableWidgetItem* x = takeItem(a - 1, c);
-        QTableWidgetItem* y = takeItem(b - 1, c);
-        setItem(a - 1, c, y);
-        setItem(b - 1, c, x);
-    }
+    m_model->swapRows(a, b);
 }
 
 void StringGrid::moveRow(int from, int to)
 {
-    if (from == to || from < 1 || to < 1 || from >= rowCount() || to >= rowCount())
-        return;
-    const int step = from < to ? 1 : -1;
-    for (int r = from; r != to; r += step)
-        swapRows(r, r + step);
+    commitEdit();
+    m_model->moveRow(from, to);
 }
 
 QPoint StringGrid::cellAt(const QPoint& viewportPos) const
@@ -284,16 +192,16 @@ QPoint StringGrid::cellAt(const QPoint& viewportPos) const
 
 QRect StringGrid::cellRect(int col, int row) const
 {
-    if (col < m_fixedCols)
-        return m_frozen->visualRect(model()->index(row - 1, col));
-    return visualRect(model()->index(row - 1, col));
+    if (col < fixedCols())
+        return m_frozen->visualRect(m_model->index(row - 1, col));
+    return visualRect(m_model->index(row - 1, col));
 }
 
 QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
-    QModelIndex next = QTableWidget::moveCursor(action, modifiers);
-    if (next.isValid() && next.column() < m_fixedCols)
-        next = model()->index(next.row(), m_fixedCols);
+    QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if (next.isValid() && next.column() < fixedCols())
+        next = m_model->index(next.row(), fixedCols());
     return next;
 }
 
@@ -305,14 +213,14 @@ void StringGrid::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QTableWidget::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }
 
 void StringGrid::mousePressEvent(QMouseEvent* event)
 {
     Q_EMIT gridMouseDown(event);
     const QPoint cell = cellAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && cell.y() >= 1 && cell.x() >= 0 && cell.x() < m_fixedCols) {
+    if (event->button() == Qt::LeftButton && cell.y() >= 1 && cell.x() >= 0 && cell.x() < fixedCols()) {
         // A press on a fixed cell starts dragging its row.
         m_dragFromRow = m_rowMoving ? cell.y() : -1;
         event->accept();
@@ -324,7 +232,19 @@ void StringGrid::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_mouseSelecting = cell.y() >= 1;
-    QTableWidget::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
+}
+
+void StringGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The toolkit reports the second press of a double click as a double
+    // click; in a grid that edits no cells it is a press like the first.
+    if (!m_model->cellsEditable()) {
+        mousePressEvent(event);
+        return;
+    }
+    Q_EMIT gridMouseDown(event);
+    QTableView::mouseDoubleClickEvent(event);
 }
 
 void StringGrid::mouseReleaseEvent(QMouseEvent* event)
@@ -338,7 +258,7 @@ void StringGrid::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QTableWidget::mouseReleaseEvent(event);
+    QTableView::mouseReleaseEvent(event);
     if (m_mouseSelecting) {
         m_mouseSelecting = false;
         Q_EMIT gridClick();
@@ -347,7 +267,7 @@ void StringGrid::mouseReleaseEvent(QMouseEvent* event)
 
 void StringGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    QTableWidget::scrollTo(index, hint);
+    QTableView::scrollTo(index, hint);
     // The fixed columns stay in view whenever the cell fits beside them, as
     // in the classic grids; scroll sideways only when it does not.
     if (!index.isValid())
@@ -361,7 +281,7 @@ void StringGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 
 void StringGrid::resizeEvent(QResizeEvent* event)
 {
-    QTableWidget::resizeEvent(event);
+    QTableView::resizeEvent(event);
     updateFrozenView();
     // A grid laid out narrow at first may have scrolled; bring the fixed
     // columns back once it has its real size.
@@ -391,23 +311,17 @@ void StringGrid::setUpFrozenView()
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
     connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (logical < m_fixedCols) {
-            m_frozen->setColumnWidth(logical, size);
-            updateFrozenView();
-        }
-    });
     // The user widens a fixed column on the view that shows it.
     connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (logical < m_fixedCols && columnWidth(logical) != size)
-            setColumnWidth(logical, size);
+        if (logical < fixedCols())
+            m_model->setColWidth(logical, size);
     });
 }
 
 int StringGrid::frozenWidth() const
 {
     int width = 0;
-    for (int c = 0; c < m_fixedCols && c < columnCount(); ++c)
+    for (int c = 0; c < fixedCols() && c < colCount(); ++c)
         width += columnWidth(c);
     return width;
 }
@@ -416,15 +330,15 @@ void StringGrid::updateFrozenView()
 {
     if (!m_frozen)
         return;
-    for (int c = 0; c < columnCount(); ++c) {
-        m_frozen->setColumnHidden(c, c >= m_fixedCols);
-        if (c < m_fixedCols)
+    for (int c = 0; c < colCount(); ++c) {
+        m_frozen->setColumnHidden(c, c >= fixedCols());
+        if (c < fixedCols() && m_frozen->columnWidth(c) != columnWidth(c))
             m_frozen->setColumnWidth(c, columnWidth(c));
     }
     m_frozen->horizontalHeader()->setStyleSheet(horizontalHeader()->styleSheet());
     m_frozen->setGeometry(frameWidth(), frameWidth(), frozenWidth(),
                           viewport()->height() + horizontalHeader()->height());
-    m_frozen->setVisible(m_fixedCols > 0 && frozenWidth() > 0);
+    m_frozen->setVisible(fixedCols() > 0 && frozenWidth() > 0);
 }
 
 bool StringGrid::eventFilter(QObject* watched, QEvent* event)
@@ -452,5 +366,5 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event)
             break;
         }
     }
-    return QTableWidget::eventFilter(watched, event);
+    return QTableView::eventFilter(watched, event);
 }

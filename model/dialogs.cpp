@@ -1,0 +1,16 @@
+#include "dialogs.h"
+
+#include <cstdio>
+
+void StderrDialogs::showMessage(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+bool StderrDialogs::confirm(const QString& text)
+{
+    std::fprintf(stderr, "%s %s\n", text.toUtf8().constData(), m_answerYes ? "Yes" : "No");
+    std::fflush(stderr);
+    return m_answerYes;
+}
