@@ -7,6 +7,7 @@
 #include "config/textfile.h"
 #include "definitions.h"
 #include "drawinglist.h"
+#include "gridlayout.h"
 #include "model/dialogs.h"
 #include "progressbar.h"
 #include "sorting.h"
@@ -90,21 +91,8 @@ void TForm5::FormCreate()
     Edit8->setText(QStringLiteral("TBTOTOP"));
     setWindowTitle(QApplication::applicationDisplayName());
 
-    StringGrid1->setRowCount(2);
-    const struct { int width; const char16_t* caption; } listColumns[] = {
-        {30, u"No."}, {230, u"ファイル名"}, {50, u"Lim W"}, {50, u"Lim H"}, {50, u"at A3"},
-        {50, u"at A4"}, {0, u"FilePath"}, {50, u"SHEET"}, {50, u"PAGE"}};
-    for (int c = 0; c < 9; ++c) {
-        StringGrid1->setColWidth(c, listColumns[c].width);
-        StringGrid1->setCell(c, 0, QString::fromUtf16(listColumns[c].caption));
-    }
-
-    StringGrid2->setRowCount(2);
-    const int infoWidths[] = {30, 160, 150, 150, 150, 150, 80, 50, 40, 40, 40, 50, 50, 50, 50, 50, 50, 150};
-    for (int c = 0; c < 18; ++c)
-        StringGrid2->setColWidth(c, infoWidths[c]);
-    StringGrid2->setCell(0, 0, QStringLiteral("No."));
-    StringGrid2->setCell(1, 0, QStringLiteral("ファイル名"));
+    layOutDrawingList(StringGrid1->gridModel());
+    layOutInfoGrid(StringGrid2->gridModel());
 
     StringGrid4->setCellsEditable(true);
     StringGrid4->setDefaultColWidth(60);

@@ -1,7 +1,10 @@
-// Program entry: the application title, the one window, the message loop.
+// Program entry: the command line when a subcommand is given, else the
+// application title, the one window and the message loop.
 
 #include "TarnwickUnit.h"
+#include "cli/commandline.h"
 #include "config/attdefs.h"
+#include "config/programfiles.h"
 #include "host/dbus/dbushostconnector.h"
 #include "qtdialogs.h"
 #include "stringgrid.h"
@@ -32,15 +35,50 @@ void saveScreenshots(TForm5& form, const QString& folder)
     form.PageControl1->setCurrentIndex(0);
 }
 
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+           || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+int runCommandLine(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    host::DBusHostConnector host;
+    cli::Context context;
+    context.programPath = QCoreApplication::applicationFilePath();
+    context.configFolder = QDir::toNativeSeparators(tarnwick::programFolder(context.programPath));
+    context.connector = &host;
+    context.out = &out;
+    context.err = &err;
+    const int rc = cli::run(args, context);
+    AttDefs.clear();
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    {
+        QStringList args;
+        for (int i = 1; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        if (cli::wantsCommandLine(args))
+            return runCommandLine(argc, argv);
+        // The window's unattended options run without a desktop too.
+        const bool unattended = args.contains(QLatin1String("--screenshots")) || args.contains(QLatin1String("--acquire"));
+        if (unattended && !hasDisplay())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick Ver.0.98  '17/08/19"));
 
-    QCommandLineParser parser;
-    parser.addHelpOption();
+    QCommandLineParser parser; // --help is the command line's
     const QCommandLineOption acquire(QStringLiteral("acquire"), QStringLiteral("Press 取得 once the window is shown."));
     const QCommandLineOption untick(QStringLiteral("untick"),
                                     QStringLiteral("After acquiring, untick the given rows (comma-separated)."),
@@ -51,7 +89,13 @@ int main(int argc, char** argv)
     parser.addOptions({acquire, untick, screenshots});
     parser.process(app);
 
-    QtDialogs dialogs;
+    // With nobody at the screen, a message box would wait forever: its text
+    // goes to standard error and the run goes on.
+    const bool unattended = parser.isSet(screenshots)
+                            || (parser.isSet(acquire) && QGuiApplication::platformName() == QLatin1String("offscreen"));
+    QtDialogs qtDialogs;
+    StderrDialogs stderrDialogs;
+    IDialogs& dialogs = unattended ? static_cast<IDialogs&>(stderrDialogs) : qtDialogs;
     host::DBusHostConnector host;
     FormServices services;
     services.host = &host;
@@ -61,7 +105,7 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         TForm5 Form5(services);
-        dialogs.setParent(&Form5);
+        qtDialogs.setParent(&Form5);
         // Top-most, centred on the screen.
         Form5.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -81,7 +125,7 @@ int main(int argc, char** argv)
             }
         });
         rc = QApplication::exec();
-        dialogs.setParent(nullptr);
+        qtDialogs.setParent(nullptr);
     }
     AttDefs.clear();
     return rc;

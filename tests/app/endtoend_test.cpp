@@ -2,6 +2,7 @@
 // and shows exactly what it shows for the same drawings in-process.
 
 #include "cadhost/dxfload.h"
+#include "cli/table.h"
 #include "cadhost/model/inprocess.h"
 #include "config/attdefs.h"
 #include "qtdialogs.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -106,6 +108,81 @@ TEST(EndToEnd, AcquisitionOverDBusShowsWhatTheInProcessHostShows)
     // Japanese values came through, from the UTF-8 and the CP932 drawings.
     EXPECT_TRUE(actual.info.cells.contains(u"立面図"_s));
     EXPECT_TRUE(actual.info.cells.contains(u"配置図"_s));
+}
+
+struct ProgramRun
+{
+    int rc = -1;
+    QString out, err;
+};
+
+// Runs a copy of the program, with the sample definition file beside it, as
+// a user would from a terminal with no display.
+ProgramRun runProgram(const QTemporaryDir& dir, const QString& busAddress, const QStringList& args)
+{
+    const QString program = dir.filePath(u"tarnwick"_s);
+    if (!QFile::exists(program)) {
+        QFile::copy(QStringLiteral(TARNWICK_BIN), program);
+        QFile::copy(QStringLiteral(EXAMPLES_DIR "/Tarnwick.tsv"), dir.filePath(u"tarnwick.tsv"_s));
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, busAddress);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    ProgramRun r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+TEST(EndToEnd, ListCommandOverDBusPrintsWhatTheWindowShows)
+{
+    const QStringList drawings = sampleDrawings();
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    QTemporaryDir dir;
+
+    const ProgramRun help = runProgram(dir, bus.address(), {u"--help"_s});
+    EXPECT_EQ(help.rc, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.contains(u"list"_s));
+    const ProgramRun noHost = runProgram(dir, bus.address(), {u"list"_s});
+    EXPECT_EQ(noHost.rc, 1);
+    EXPECT_EQ(noHost.err.trimmed(), u"有効な BricsCAD が見つかりません．"_s);
+    // The window's unattended run tells the message on stderr and goes on.
+    const ProgramRun shots = runProgram(dir, bus.address(), {u"--screenshots"_s, dir.filePath(u"shots"_s)});
+    EXPECT_EQ(shots.rc, 0) << shots.err.toStdString();
+    EXPECT_TRUE(shots.err.contains(u"有効な BricsCAD が見つかりません．"_s));
+    EXPECT_TRUE(QFile::exists(dir.filePath(u"shots/tarnwick-page3.png"_s)));
+
+    CadHostProcess cadhost;
+    ASSERT_TRUE(cadhost.start(bus.address(), drawings)) << cadhost.errorOutput().toStdString();
+    host::DBusHostConnector overBus(bus.connect());
+    const Acquired window = acquireWith(overBus);
+    const int cols = 9, infoCols = int(window.info.cells.size() / window.info.ticks.size());
+
+    const ProgramRun list = runProgram(dir, bus.address(), {u"list"_s});
+    ASSERT_EQ(list.rc, 0) << list.err.toStdString();
+    const QList<QStringList> printed = cli::parseTsv(list.out);
+    ASSERT_EQ(printed.size(), window.list.ticks.size());
+    for (int r = 1; r < printed.size(); ++r) {
+        const QStringList listRow = window.list.cells.mid(r * cols, cols);
+        QStringList expected;
+        for (int c : {0, 1, 2, 3, 4, 5, 7, 8})
+            expected << listRow[c];
+        for (int ir = 1; ir < window.info.ticks.size(); ++ir) {
+            const QStringList infoRow = window.info.cells.mid(ir * infoCols, infoCols);
+            if (infoRow[0] == listRow[0])
+                expected << infoRow.mid(2, infoCols - 5) << infoRow.last();
+        }
+        EXPECT_EQ(printed[r], expected) << r;
+    }
 }
 
 } // namespace

@@ -1,0 +1,139 @@
+#include "commandline.h"
+
+#include "commands.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+
+namespace cli {
+
+namespace {
+
+const Command* findCommand(const QString& name)
+{
+    for (const Command& c : commands())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+QString optionsText(const Command& c)
+{
+    QString text;
+    for (const OptionSpec& o : c.options) {
+        QString left = QStringLiteral("  --") + o.name;
+        if (!o.valueName.isEmpty())
+            left += QLatin1Char(' ') + o.valueName;
+        text += left.leftJustified(26) + QLatin1Char(' ') + o.description + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString commandHelp(const Command& c)
+{
+    QString text = QStringLiteral("Usage: tarnwick %1\n\n%2\n").arg(c.synopsis, c.description);
+    if (!c.options.isEmpty())
+        text += QStringLiteral("\nOptions:\n") + optionsText(c);
+    return text;
+}
+
+int usageError(const Context& ctx, const QString& text)
+{
+    *ctx.err << "tarnwick: " << text << Qt::endl << "Try 'tarnwick --help'." << Qt::endl;
+    return kExitUsage;
+}
+
+} // namespace
+
+bool wantsCommandLine(const QStringList& args)
+{
+    if (args.isEmpty())
+        return false;
+    const QString& first = args.first();
+    // Anything that is no option names a subcommand, known or not.
+    return first == QLatin1String("--help") || first == QLatin1String("-h") || !first.startsWith(QLatin1Char('-'));
+}
+
+QString helpText(const QString& subcommand, const Context& ctx)
+{
+    if (const Command* c = findCommand(subcommand))
+        return commandHelp(*c);
+    QString text = QStringLiteral(
+        "Usage: tarnwick [WINDOW OPTIONS]\n"
+        "       tarnwick SUBCOMMAND [OPTIONS]\n"
+        "       tarnwick help [SUBCOMMAND]\n\n"
+        "Without a subcommand, tarnwick opens its window. Subcommands attach to the running CAD host\n"
+        "and do the window's work without a display.\n\n"
+        "Subcommands:\n");
+    for (const Command& c : commands())
+        text += QStringLiteral("  %1 %2\n").arg(c.name.leftJustified(8), c.summary);
+    text += QStringLiteral("  %1 %2\n").arg(QStringLiteral("help").leftJustified(8),
+                                             QStringLiteral("Show this text, or one subcommand's options."));
+    for (const Command& c : commands())
+        if (!c.options.isEmpty())
+            text += QStringLiteral("\nOptions of %1:\n").arg(c.name) + optionsText(c);
+    text += QStringLiteral(
+        "\nWindow options:\n"
+        "  --acquire                  Press 取得 once the window is shown.\n"
+        "  --untick ROWS              After acquiring, untick these rows (comma-separated).\n"
+        "  --screenshots FOLDER       Acquire, save a picture of every page into FOLDER, then quit.\n"
+        "                             Messages go to standard error instead of message boxes.\n"
+        "  -h, --help                 Show this text.\n\n"
+        "Exit codes: 0 success, 1 host or file error (message on standard error), 2 usage error.\n");
+    text += QStringLiteral("\nSettings and definitions: %1\n").arg(ctx.configFolder);
+    return text;
+}
+
+int run(const QStringList& args, const Context& ctx)
+{
+    const QString first = args.value(0);
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        *ctx.out << helpText(QString(), ctx);
+        ctx.out->flush();
+        return kExitOk;
+    }
+    if (first == QLatin1String("help")) {
+        const QString topic = args.value(1);
+        if (!topic.isEmpty() && !findCommand(topic))
+            return usageError(ctx, QStringLiteral("unknown subcommand '%1'").arg(topic));
+        *ctx.out << helpText(topic, ctx);
+        ctx.out->flush();
+        return kExitOk;
+    }
+    const Command* command = findCommand(first);
+    if (!command)
+        return usageError(ctx, QStringLiteral("unknown subcommand '%1'").arg(first));
+
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    QList<QCommandLineOption> options;
+    for (const OptionSpec& o : command->options)
+        options << QCommandLineOption(o.name, o.description, o.valueName);
+    options << QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions(options);
+    QStringList argv = args;
+    argv.first() = QStringLiteral("tarnwick");
+    if (!parser.parse(argv))
+        return usageError(ctx, parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        *ctx.out << commandHelp(*command);
+        ctx.out->flush();
+        return kExitOk;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != command->positionals.size())
+        return usageError(ctx, QStringLiteral("%1 takes %2").arg(command->name, command->synopsis));
+
+    Invocation inv{parser, positional, ctx};
+    try {
+        return command->run(inv);
+    } catch (const UsageError& e) {
+        return usageError(ctx, e.message);
+    } catch (const CommandError& e) {
+        if (!e.message.isEmpty())
+            *ctx.err << e.message << Qt::endl;
+        return kExitFailure;
+    }
+}
+
+} // namespace cli

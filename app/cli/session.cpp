@@ -1,0 +1,86 @@
+#include "session.h"
+
+#include "app/definitions.h"
+#include "config/attdefs.h"
+#include "config/programfiles.h"
+#include "config/textfile.h"
+#include "drawings/gridlayout.h"
+#include "drawings/sorting.h"
+
+namespace cli {
+
+namespace {
+
+// What the window's controls hold before the settings file is read.
+tarnwick::TarnwickSettings windowDefaults()
+{
+    tarnwick::TarnwickSettings s;
+    s.BlkName1 = QStringLiteral("TITLE");
+    s.AttName1 = QStringLiteral("ZSHEET");
+    s.BlkName2 = QStringLiteral("TITLE");
+    s.AttName2 = QStringLiteral("ZITEM9");
+    s.FileName = QStringLiteral("TBTOTOP.lsp");
+    s.Command = QStringLiteral("TBTOTOP");
+    s.FNameWidth = 230;
+    s.UseVBA = true;
+    return s;
+}
+
+} // namespace
+
+Session::Session(const QString& programPath, host::IHostConnector& connector, QTextStream& err)
+    : m_programPath(programPath), m_connector(connector), m_dialogs(err), m_settings(windowDefaults())
+{
+    m_list.setFixedCols(1);
+    m_info.setFixedCols(2);
+    layOutDrawingList(m_list);
+    layOutInfoGrid(m_info);
+    try {
+        tarnwick::LoadAttDefs(tarnwick::definitionFilePath(programPath));
+        tarnwick::readSettings(tarnwick::settingsFilePath(programPath), m_settings);
+    } catch (const tarnwick::ConfigFileError& e) {
+        throw CommandError{e.message()};
+    }
+    SetupInfoColumns(m_info, 2);
+    AttDefs[0] = TBcadAtt{m_settings.BlkName1, m_settings.AttName1, QString(), 0, false, false};
+    AttDefs[1] = TBcadAtt{m_settings.BlkName2, m_settings.AttName2, QString(), 0, false, false};
+}
+
+void Session::acquire(const std::function<void(const std::shared_ptr<host::IAcadDocument>&)>& prepare)
+{
+    AcquisitionTarget target;
+    target.drawingList = &m_list;
+    target.drawingListView = &m_listView;
+    target.infoGrid = &m_info;
+    target.infoGridView = &m_infoView;
+    target.showFolder = [this](const QString& folder) { m_folder = folder; };
+    target.showListedCount = [](const QString&) {};
+    target.progress = &m_progress;
+    AcquisitionClosing closing;
+    closing.preparePlotChoices = prepare;
+    closing.sortBySheetNumber = [this] {
+        SortGridRows(m_list, kSheetCol, -1, false);
+        const int col = definitionColumn(m_settings.BlkName1, m_settings.AttName1);
+        if (col >= 0)
+            SortGridRows(m_info, col, -1, false);
+    };
+    const AcquisitionResult result = acquireDrawings(m_connector, m_dialogs, target, closing);
+    switch (result.end) {
+    case AcquisitionEnd::NotAttached:
+        throw CommandError{}; // the attach message is already out
+    case AcquisitionEnd::HostFailed:
+        throw CommandError{result.error};
+    case AcquisitionEnd::Done:
+        break;
+    }
+}
+
+int Session::infoRowOf(const QString& number) const
+{
+    for (int r = 1; r < m_info.rows(); ++r)
+        if (m_info.cell(0, r) == number)
+            return r;
+    return -1;
+}
+
+} // namespace cli

@@ -1,0 +1,73 @@
+#pragma once
+
+// One command-line run's picture of the host: the two setting files read as
+// the window reads them, the grids acquired into models with no widgets.
+
+#include "config/settings.h"
+#include "drawings/acquisition.h"
+#include "model/dialogs.h"
+#include "model/gridmodel.h"
+#include "model/gridview.h"
+#include "model/progress.h"
+
+#include <QTextStream>
+#include <functional>
+
+namespace cli {
+
+// Messages that the window shows in boxes go to the error stream.
+class StreamDialogs : public IDialogs
+{
+public:
+    explicit StreamDialogs(QTextStream& err) : m_err(err) {}
+    void showMessage(const QString& text) override { m_err << text << Qt::endl; }
+    bool confirm(const QString&) override { return true; }
+    void processMessages() override {}
+
+private:
+    QTextStream& m_err;
+};
+
+// A failure that ends a command with exit code 1, its text for stderr.
+struct CommandError
+{
+    QString message;
+};
+
+class Session
+{
+public:
+    // Reads the definition file and the settings file beside the program.
+    // Throws CommandError when either cannot be read.
+    Session(const QString& programPath, host::IHostConnector& connector, QTextStream& err);
+
+    // Runs acquisition as "取得" does, closing steps included; `prepare`
+    // stands for the plot output preparation. Throws CommandError when it
+    // does not reach its end (the attach message or the host's error).
+    void acquire(const std::function<void(const std::shared_ptr<host::IAcadDocument>&)>& prepare = {});
+
+    const tarnwick::TarnwickSettings& settings() const { return m_settings; }
+    tarnwick::TarnwickSettings& settings() { return m_settings; }
+    GridModel& drawingList() { return m_list; }
+    GridModel& infoGrid() { return m_info; }
+    QString folder() const { return m_folder; }
+    host::IHostConnector& connector() { return m_connector; }
+    IDialogs& dialogs() { return m_dialogs; }
+    QString programPath() const { return m_programPath; }
+    // The information grid row of the drawing with this number, or -1.
+    int infoRowOf(const QString& number) const;
+
+private:
+    QString m_programPath;
+    host::IHostConnector& m_connector;
+    StreamDialogs m_dialogs;
+    tarnwick::TarnwickSettings m_settings;
+    GridModel m_list{9};
+    GridModel m_info{18};
+    HeadlessGridView m_listView{m_list};
+    HeadlessGridView m_infoView{m_info};
+    ProgressState m_progress;
+    QString m_folder;
+};
+
+} // namespace cli

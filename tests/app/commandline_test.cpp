@@ -1,0 +1,189 @@
+// The command line in-process: help, exit codes, TSV quoting and reading, and
+// `list` printing exactly what the window's grids show for the same host.
+
+#include "cli/commandline.h"
+#include "cli/table.h"
+#include "formfixture.h"
+
+#include <QLabel>
+#include <map>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using cad::ModelBuilder;
+
+struct CliRun
+{
+    int rc = -1;
+    QString out, err;
+};
+
+class CommandLineTest : public FormFixture
+{
+protected:
+    CliRun run(const QStringList& args, host::IHostConnector* hostConnector = nullptr)
+    {
+        if (!hostConnector) {
+            if (!model) {
+                model = std::make_shared<cad::HostModel>();
+                model->running = false;
+            }
+            connector = std::make_unique<cad::InProcessConnector>(model);
+            hostConnector = connector.get();
+        }
+        CliRun r;
+        QTextStream out(&r.out), err(&r.err);
+        cli::Context ctx;
+        ctx.programPath = programPath();
+        ctx.configFolder = dir.path();
+        ctx.connector = hostConnector;
+        ctx.out = &out;
+        ctx.err = &err;
+        r.rc = cli::run(args, ctx);
+        out.flush();
+        err.flush();
+        AttDefs.clear();
+        return r;
+    }
+};
+
+TEST_F(CommandLineTest, HelpAndUsageErrors)
+{
+    const CliRun help = run({u"--help"_s});
+    EXPECT_EQ(help.rc, cli::kExitOk);
+    for (const QString& word : {u"list"_s, u"--format"_s, u"--acquire"_s, u"--untick"_s, u"--screenshots"_s})
+        EXPECT_TRUE(help.out.contains(word)) << word.toStdString();
+    EXPECT_TRUE(help.out.contains(dir.path())) << "names the folder of the setting files";
+
+    const CliRun one = run({u"help"_s, u"list"_s});
+    EXPECT_EQ(one.rc, cli::kExitOk);
+    EXPECT_TRUE(one.out.startsWith(u"Usage: tarnwick list"_s));
+    EXPECT_EQ(run({u"list"_s, u"--help"_s}).out, one.out);
+
+    const struct { QStringList args; } usage[] = {
+        {{u"frobnicate"_s}},
+        {{u"help"_s, u"frobnicate"_s}},
+        {{u"list"_s, u"--format"_s, u"csv"_s}},
+        {{u"list"_s, u"--no-such-option"_s}},
+        {{u"list"_s, u"extra"_s}},
+    };
+    for (const auto& u : usage) {
+        const CliRun r = run(u.args);
+        EXPECT_EQ(r.rc, cli::kExitUsage) << u.args.join(u' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+}
+
+TEST_F(CommandLineTest, ListWithoutHostSaysSoAndFails)
+{
+    const CliRun r = run({u"list"_s});
+    EXPECT_EQ(r.rc, cli::kExitFailure);
+    EXPECT_EQ(r.err.trimmed(), u"有効な BricsCAD が見つかりません．"_s);
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
+TEST_F(CommandLineTest, ListReportsAHostFailureWithTheDrawing)
+{
+    ModelBuilder b;
+    b.drawing(u"/p/A.dxf"_s);
+    b.drawing(u"/p/B.dxf"_s);
+    b.lastDrawing().failingVariables.insert(u"LIMMAX"_s);
+    b.activate(0);
+    model = b.build();
+    const CliRun r = run({u"list"_s});
+    EXPECT_EQ(r.rc, cli::kExitFailure);
+    EXPECT_TRUE(r.err.startsWith(u"B.dxf: "_s)) << r.err.toStdString();
+}
+
+TEST(TsvTest, FieldsThatNeedQuotesReadBack)
+{
+    const QStringList cells = {u"plain"_s,    u""_s,          u"a\tb"_s,       u"say \"hi\""_s,
+                               u"two\nlines"_s, u"cr\rlf\r\n"_s, u"\"lead"_s,   u"図面 名称"_s};
+    const QStringList expectedQuoted = {u"plain"_s, u""_s, u"\"a\tb\""_s, u"\"say \"\"hi\"\"\""_s,
+                                        u"\"two\nlines\""_s, u"\"cr\rlf\r\n\""_s, u"\"\"\"lead\""_s,
+                                        u"図面 名称"_s};
+    for (int i = 0; i < cells.size(); ++i)
+        EXPECT_EQ(cli::tsvField(cells[i]), expectedQuoted[i]) << i;
+
+    cli::Table t;
+    t.header = {u"h1"_s, u"h2"_s};
+    for (const QString& c : cells)
+        t.rows << QStringList{c, u"x"_s};
+    QString text;
+    QTextStream out(&text);
+    cli::writeTsv(out, t);
+    const QList<QStringList> back = cli::parseTsv(text);
+    ASSERT_EQ(back.size(), cells.size() + 1);
+    EXPECT_EQ(back[0], t.header);
+    for (int i = 0; i < cells.size(); ++i)
+        EXPECT_EQ(back[i + 1], t.rows[i]) << i;
+}
+
+TEST(TsvTest, SpreadsheetLineEndsAndEmptyFields)
+{
+    EXPECT_EQ(cli::parseTsv(u"a\tb\r\nc\t\r\n\td\n"_s),
+              (QList<QStringList>{{u"a"_s, u"b"_s}, {u"c"_s, u""_s}, {u""_s, u"d"_s}}));
+    EXPECT_EQ(cli::parseTsv(u"a\rb"_s), (QList<QStringList>{{u"a"_s}, {u"b"_s}}));
+    EXPECT_EQ(cli::parseTsv(u"\"x\"\"y\"\tz"_s), (QList<QStringList>{{u"x\"y"_s, u"z"_s}}));
+    EXPECT_TRUE(cli::parseTsv(QString()).isEmpty());
+}
+
+// The realistic in-process host of the acquisition tests, reduced: other
+// folders, gaps in numbering, definitions from the file.
+std::shared_ptr<cad::HostModel> sheetHost()
+{
+    ModelBuilder b;
+    b.drawing(u"/proj/other/X-001.dxf"_s).insert(u"TITLE"_s, {{u"ZSHEET"_s, u"X1"_s}});
+    b.drawing(u"/proj/a/A-101.dxf"_s)
+        .insert(u"TITLE"_s, {{u"ZSHEET"_s, u"10"_s}, {u"ZITEM9"_s, u"3"_s}, {u"ZTITLE"_s, u"配置図\t\"q\""_s}});
+    b.drawing(u"/proj/a/A-103.dxf"_s)
+        .limits(100, 100, 520, 397)
+        .insert(u"TITLE"_s, {{u"ZSHEET"_s, u"9"_s}, {u"ZTITLE"_s, u"平面図"_s}});
+    b.drawing(u"/proj/a/A-104.dxf"_s);
+    b.activate(1);
+    return b.build();
+}
+
+TEST_F(CommandLineTest, ListPrintsWhatTheWindowShows)
+{
+    const QByteArray definitions = QByteArrayLiteral("図面名称\tTITLE\tZTITLE\t100\tON\r\nシート\tTITLE\tZSHEET\t50\r\n");
+    writeFile(definitionPath(), definitions);
+    TForm5& f = open(sheetHost());
+    f.Button1Click();
+    // The window's rows, drawing list order, joined with the information
+    // grid by drawing number.
+    QList<QStringList> expected;
+    for (int r = 1; r < f.StringGrid1->rowCount(); ++r) {
+        QStringList row;
+        for (int c : {0, 1, 2, 3, 4, 5, 7, 8})
+            row << f.StringGrid1->cell(c, r);
+        for (int ir = 1; ir < f.StringGrid2->rowCount(); ++ir)
+            if (f.StringGrid2->cell(0, ir) == row[0]) {
+                row << f.StringGrid2->cell(2, ir) << f.StringGrid2->cell(3, ir)
+                    << f.StringGrid2->cell(f.StringGrid2->colCount() - 1, ir);
+            }
+        expected << row;
+    }
+    close();
+    ASSERT_EQ(expected.size(), 3);
+
+    connector = std::make_unique<cad::InProcessConnector>(sheetHost());
+    const CliRun r = run({u"list"_s}, connector.get());
+    ASSERT_EQ(r.rc, cli::kExitOk) << r.err.toStdString();
+    const QList<QStringList> printed = cli::parseTsv(r.out);
+    ASSERT_EQ(printed.size(), 4);
+    EXPECT_EQ(printed[0], (QStringList{u"No."_s, u"ファイル名"_s, u"Lim W"_s, u"Lim H"_s, u"at A3"_s, u"at A4"_s,
+                                       u"SHEET"_s, u"PAGE"_s, u"図面名称"_s, u"シート"_s, u"folder"_s}));
+    EXPECT_EQ(printed.mid(1), expected);
+    EXPECT_EQ(printed[1][0], u"4"_s) << "sorted by sheet number as text: empty first";
+    EXPECT_EQ(printed[2][8], u"配置図\t\"q\""_s) << "10 before 9";
+
+    const CliRun json = run({u"list"_s, u"--format"_s, u"json"_s}, connector.get());
+    EXPECT_EQ(json.rc, cli::kExitOk);
+    EXPECT_TRUE(json.out.contains(u"\"rows\""_s));
+    EXPECT_TRUE(json.out.contains(u"平面図"_s));
+}
+
+} // namespace
