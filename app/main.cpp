@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -41,18 +42,48 @@ bool hasDisplay()
            || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-int runCommandLine(int argc, char** argv)
+// Tells when the attach is done, for the phase timings.
+class MarkingConnector : public host::IHostConnector
+{
+public:
+    MarkingConnector(host::IHostConnector& inner, std::function<void(const char*)> mark)
+        : m_inner(inner), m_mark(std::move(mark)) {}
+    host::Attachment attach() override
+    {
+        host::Attachment a = m_inner.attach();
+        if (m_mark)
+            m_mark("attach");
+        return a;
+    }
+
+private:
+    host::IHostConnector& m_inner;
+    std::function<void(const char*)> m_mark;
+};
+
+int runCommandLine(int argc, char** argv, QElapsedTimer& clock)
 {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    host::DBusHostConnector host;
+    // TARNWICK_TIMINGS=1 prints how long each phase took, on stderr.
+    std::function<void(const char*)> mark;
+    if (qEnvironmentVariableIntValue("TARNWICK_TIMINGS") > 0)
+        mark = [&clock](const char* phase) {
+            std::fprintf(stderr, "timing %s: %.1f ms\n", phase, double(clock.nsecsElapsed()) / 1e6);
+            clock.restart();
+        };
+    if (mark)
+        mark("start");
+    host::DBusHostConnector dbusHost;
+    MarkingConnector host(dbusHost, mark);
     cli::Context context;
     context.programPath = QCoreApplication::applicationFilePath();
     context.configFolder = QDir::toNativeSeparators(tarnwick::programFolder(context.programPath));
     context.connector = &host;
+    context.mark = mark;
     context.out = &out;
     context.err = &err;
     const int rc = cli::run(args, context);
@@ -64,12 +95,14 @@ int runCommandLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer clock;
+    clock.start();
     {
         QStringList args;
         for (int i = 1; i < argc; ++i)
             args << QString::fromLocal8Bit(argv[i]);
         if (cli::wantsCommandLine(args))
-            return runCommandLine(argc, argv);
+            return runCommandLine(argc, argv, clock);
         // The window's unattended options run without a desktop too.
         const bool unattended = args.contains(QLatin1String("--screenshots")) || args.contains(QLatin1String("--acquire"));
         if (unattended && !hasDisplay())

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
 
 namespace cli {
 
@@ -20,6 +21,8 @@ struct Context
     host::IHostConnector* connector = nullptr;
     QTextStream* out = nullptr;
     QTextStream* err = nullptr;
+    // Marks the end of a phase of the run (for the benchmark), or nothing.
+    std::function<void(const char* phase)> mark;
 };
 
 // True when the arguments (without the program name) ask for the command

@@ -30,13 +30,20 @@ int runList(const Invocation& inv)
     if (format != QLatin1String("tsv") && format != QLatin1String("json"))
         throw UsageError{QStringLiteral("--format takes tsv or json, not '%1'").arg(format)};
     const Context& ctx = inv.context;
+    auto mark = [&ctx](const char* phase) {
+        if (ctx.mark)
+            ctx.mark(phase);
+    };
     Session session(ctx.programPath, *ctx.connector, *ctx.err);
+    mark("settings");
     session.acquire();
+    mark("acquisition");
     const Table table = drawingTable(session);
     if (format == QLatin1String("json"))
         writeJson(*ctx.out, table);
     else
         writeTsv(*ctx.out, table);
+    mark("output");
     return kExitOk;
 }
 
