@@ -1,0 +1,109 @@
+#include "runreport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+int RunReport::count(RunOutcome outcome) const
+{
+    int n = 0;
+    for (const RunReportEntry& e : m_entries)
+        if (e.outcome == outcome)
+            ++n;
+    return n;
+}
+
+QString RunReport::summary(const QString& verb) const
+{
+    // The drawings the run was meant to touch: all but the unticked ones.
+    const int meant = int(m_entries.size()) - count(RunOutcome::Unticked);
+    const int done = count(RunOutcome::Done);
+    QString line = QStringLiteral("%1 件中 %2 件を%3").arg(meant).arg(done).arg(verb);
+    const int unchanged = count(RunOutcome::Unchanged);
+    if (unchanged > 0)
+        line += QStringLiteral("、%1 件変更なし").arg(unchanged);
+    const int skipped = count(RunOutcome::Skipped) + count(RunOutcome::Stopped);
+    if (skipped > 0)
+        line += QStringLiteral("、%1 件スキップ").arg(skipped);
+    const int failed = count(RunOutcome::Failed);
+    if (failed > 0) {
+        for (const RunReportEntry& e : m_entries)
+            if (e.outcome == RunOutcome::Failed) {
+                line += QStringLiteral("、%1 件失敗: %2 %3").arg(failed).arg(e.drawing, e.detail);
+                break;
+            }
+    } else if (skipped > 0) {
+        for (const RunReportEntry& e : m_entries)
+            if (e.outcome == RunOutcome::Skipped) {
+                line += QStringLiteral(": %1 %2").arg(e.drawing, e.detail);
+                break;
+            }
+    }
+    return line;
+}
+
+QString RunReport::outcomeName(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Done: return QStringLiteral("done");
+    case RunOutcome::Unchanged: return QStringLiteral("unchanged");
+    case RunOutcome::Unticked: return QStringLiteral("unticked");
+    case RunOutcome::Stopped: return QStringLiteral("stopped");
+    case RunOutcome::Skipped: return QStringLiteral("skipped");
+    case RunOutcome::Failed: return QStringLiteral("failed");
+    }
+    return QString();
+}
+
+QString RunReport::text() const
+{
+    QString out;
+    for (const RunReportEntry& e : m_entries) {
+        out += e.drawing + QStringLiteral("\t") + outcomeName(e.outcome);
+        if (!e.detail.isEmpty())
+            out += QStringLiteral("\t") + e.detail;
+        out += QLatin1Char('\n');
+        if (!e.sent.isEmpty())
+            out += QStringLiteral("    ") + e.sent + QLatin1Char('\n');
+    }
+    return out;
+}
+
+namespace {
+
+// One TSV field: TABs and line breaks as visible escapes, so a record stays one line.
+QString field(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return text;
+}
+
+} // namespace
+
+bool RunReport::appendTsv(const QString& path) const
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QString time = m_started.toString(Qt::ISODate);
+    QByteArray bytes;
+    for (const RunReportEntry& e : m_entries) {
+        const QStringList fields = {time, m_kind, field(e.drawing), outcomeName(e.outcome), field(e.detail),
+                                    field(e.sent)};
+        bytes += fields.join(QLatin1Char('\t')).toUtf8() + '\n';
+    }
+    return file.write(bytes) == bytes.size() && file.flush();
+}
+
+QString RunReport::stateFilePath(const QString& fileName)
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/tarnwick/") + fileName;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// What a long run (plot run, write-back) did to each drawing it visited, so
+// that no failure goes unheard: one line in the window, the whole report one
+// click away, and a TSV record under the user's state folder.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+enum class RunOutcome {
+    Done,      // plotted (handed to the host) or written
+    Unchanged, // visited, nothing needed
+    Unticked,  // skipped: the row is not ticked
+    Stopped,   // skipped: the run was stopped
+    Skipped,   // skipped for a reason given in the detail
+    Failed,    // the host's error, in the detail
+};
+
+struct RunReportEntry
+{
+    QString drawing; // file name, or "#n" when not known
+    QString sent;    // what was sent to the host, as readable text
+    RunOutcome outcome = RunOutcome::Done;
+    QString detail;
+};
+
+class RunReport
+{
+public:
+    explicit RunReport(QString kind = QString()) : m_kind(std::move(kind)), m_started(QDateTime::currentDateTime()) {}
+
+    void add(RunReportEntry entry) { m_entries.append(std::move(entry)); }
+    const QList<RunReportEntry>& entries() const { return m_entries; }
+    QString kind() const { return m_kind; }
+    int count(RunOutcome outcome) const;
+    bool hasFailures() const { return count(RunOutcome::Failed) > 0; }
+
+    // "6 件中 4 件を印刷、1 件失敗: A-103.dxf …" with the verb given
+    // ("印刷", "更新"); counts the drawings the run was meant to touch.
+    QString summary(const QString& verb) const;
+    // One line per entry: drawing, outcome, detail, what was sent.
+    QString text() const;
+    // Appends one TSV line per entry (time, kind, drawing, outcome, detail,
+    // sent) to the file, creating it and its folder. False on failure.
+    bool appendTsv(const QString& path) const;
+
+    static QString outcomeName(RunOutcome outcome);
+    // $XDG_STATE_HOME/tarnwick/<fileName> (default ~/.local/state/tarnwick/).
+    static QString stateFilePath(const QString& fileName);
+
+private:
+    QString m_kind;
+    QDateTime m_started;
+    QList<RunReportEntry> m_entries;
+};
