@@ -76,6 +76,18 @@ void TForm5::wireHandlers()
     connect(StringGrid1, &StringGrid::gridClick, this, guarded(&TForm5::StringGrid1Click));
     connect(StringGrid1, &StringGrid::gridKeyDown, this, &TForm5::StringGrid1KeyDown);
     connect(StringGrid1, &StringGrid::gridMouseDown, this, &TForm5::StringGrid1MouseDown);
+    // A pick by the user; selections made by the program raise no event.
+    connect(ComboBox1, &QComboBox::activated, this, [this, guarded](int index) {
+        Plot.printers.select(index);
+        guarded(&TForm5::ComboBox1Change)();
+    });
+    connect(ComboBox2, &QComboBox::activated, this, [this, guarded](int index) {
+        Plot.styles.select(index);
+        guarded(&TForm5::ComboBox2Change)();
+    });
+    connect(ComboBox3, &QComboBox::activated, this, [this](int index) { Plot.papers.select(index); });
+    connect(Button2, &QPushButton::clicked, this, guarded(&TForm5::Button2Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(&TForm5::Button4Click));
 }
 
 void TForm5::FormCreate()
@@ -199,12 +211,6 @@ void TForm5::Button1Click()
         SpeedButton11Click();
     };
     acquireDrawings(*m_services.host, *m_services.dialogs, target, closing);
-}
-
-void TForm5::PreparePlotChoices(const std::shared_ptr<host::IAcadDocument>&)
-{
-    // The printer, paper and plot style lists are filled here once plotting
-    // is built; until then acquisition leaves them as they are.
 }
 
 void TForm5::DispCheckedCount()

@@ -4,12 +4,16 @@
 
 #include "config/settings.h"
 #include "host/attach.h"
+#include "model/runreport.h"
+#include "plotting/plotchoices.h"
 
 #include <QString>
 #include <QWidget>
 #include <memory>
 
 class IDialogs;
+class IPrinters;
+class RunStatusLine;
 class StringGrid;
 class QCheckBox;
 class QGroupBox;
@@ -27,6 +31,7 @@ struct FormServices
 {
     host::IHostConnector* host = nullptr;
     IDialogs* dialogs = nullptr;
+    IPrinters* printers = nullptr;
     QString programPath;
 };
 
@@ -38,9 +43,12 @@ public:
     explicit TForm5(const FormServices& services, QWidget* parent = nullptr);
     ~TForm5() override;
 
+    // The printer, paper and plot style lists as data; the combo boxes show them.
+    PlotChoices Plot;
+
     // Fields of the window.
-    QString LastPrinter;
-    QString LastCtbStb;
+    QString& LastPrinter = Plot.LastPrinter;
+    QString& LastCtbStb = Plot.LastCtbStb;
     qint32 MbRow = 0;
     qint32 MbCol = 0;
     bool RunFlag = false;
@@ -53,6 +61,7 @@ public:
     QWidget* TabSheet2 = nullptr;
     QWidget* TabSheet4 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    RunStatusLine* StatusLine = nullptr;
 
     QPushButton* Button1 = nullptr;
     QToolButton* SpeedButton1 = nullptr;
@@ -129,6 +138,10 @@ public Q_SLOTS:
     void StringGrid1Click();
     void StringGrid1KeyDown(QKeyEvent* event, bool* handled);
     void StringGrid1MouseDown(QMouseEvent* event);
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void Button2Click();
+    void Button4Click();
 
 private:
     void createControls();
@@ -137,9 +150,14 @@ private:
     void applySettings(const tarnwick::TarnwickSettings& s);
     // Closing step of acquisition that prepares the plot output choices.
     void PreparePlotChoices(const std::shared_ptr<host::IAcadDocument>& doc);
+    IPrinters& printers();
     // Runs a creation or destruction step; an error is shown and ends the sequence.
     template <class Step> bool runStep(Step step);
     void sortGrid(StringGrid& grid, int firstKey, int secondKey, bool numeric);
+    // Shows the plot lists' entries and selections in the combo boxes.
+    void showPlotChoices();
+    // Shows a finished run's outcome and appends it to its record file.
+    void showRunReport(const RunReport& report, const QString& verb, const QString& recordFile);
 
     FormServices m_services;
     bool m_created = false;

@@ -5,6 +5,7 @@
 #include "anchors.h"
 #include "drawinglistdelegate.h"
 #include "fonts.h"
+#include "runstatusline.h"
 #include "stringgrid.h"
 
 #include <QCheckBox>
@@ -23,6 +24,9 @@ namespace {
 constexpr QSize kClientSize(496, 385);
 constexpr QSize kPageSize(488, 344);
 constexpr int kProgressHeight = 13;
+// The last run's outcome, one line under the progress bar.
+constexpr int kStatusHeight = 18;
+constexpr QSize kWindowSize(kClientSize.width(), kClientSize.height() + kStatusHeight);
 
 template <class W>
 W* place(QWidget* parent, const QString& name, const QRect& rect)
@@ -85,7 +89,7 @@ StringGrid* grid(QWidget* parent, const QString& name, int cols, int fixedCols, 
 void TForm5::createControls()
 {
     setFont(tahomaFont(11));
-    resize(kClientSize);
+    resize(kWindowSize);
 
     PageControl1 = place<QTabWidget>(this, QStringLiteral("PageControl1"),
                                      QRect(0, 0, kClientSize.width(), kClientSize.height() - kProgressHeight));
@@ -94,9 +98,12 @@ void TForm5::createControls()
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    auto* window = new Anchors(this, kClientSize);
+    StatusLine = place<RunStatusLine>(this, QStringLiteral("StatusLine"),
+                                      QRect(0, kClientSize.height(), kClientSize.width(), kStatusHeight));
+    auto* window = new Anchors(this, kWindowSize);
     window->add(PageControl1, PageControl1->geometry(), Anchors::Right | Anchors::Bottom);
     window->add(ProgressBar1, ProgressBar1->geometry(), Anchors::Right | Anchors::KeepToBottom);
+    window->add(StatusLine, StatusLine->geometry(), Anchors::Right | Anchors::KeepToBottom);
 
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));

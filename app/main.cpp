@@ -6,6 +6,7 @@
 #include "config/attdefs.h"
 #include "config/programfiles.h"
 #include "host/dbus/dbushostconnector.h"
+#include "plotting/qtprinters.h"
 #include "qtdialogs.h"
 #include "stringgrid.h"
 
@@ -83,6 +84,8 @@ int runCommandLine(int argc, char** argv, QElapsedTimer& clock)
     context.programPath = QCoreApplication::applicationFilePath();
     context.configFolder = QDir::toNativeSeparators(tarnwick::programFolder(context.programPath));
     context.connector = &host;
+    QtPrinters systemPrinters;
+    context.printers = &systemPrinters;
     context.mark = mark;
     context.out = &out;
     context.err = &err;
@@ -133,6 +136,9 @@ int main(int argc, char** argv)
     FormServices services;
     services.host = &host;
     services.dialogs = &dialogs;
+    QtPrinters systemPrinters;
+    OncePerRunPrinters printers(systemPrinters);
+    services.printers = &printers;
     services.programPath = QApplication::applicationFilePath();
 
     int rc = 0;

@@ -5,6 +5,7 @@
 
 #include "host/attach.h"
 
+class IPrinters;
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
@@ -19,6 +20,7 @@ struct Context
     QString programPath;                      // beside which the setting files lie
     QString configFolder;                     // the folder the setting files are used from
     host::IHostConnector* connector = nullptr;
+    IPrinters* printers = nullptr;            // none: a system without printers
     QTextStream* out = nullptr;
     QTextStream* err = nullptr;
     // Marks the end of a phase of the run (for the benchmark), or nothing.

@@ -34,7 +34,7 @@ int runList(const Invocation& inv)
         if (ctx.mark)
             ctx.mark(phase);
     };
-    Session session(ctx.programPath, *ctx.connector, *ctx.err);
+    Session session(ctx.programPath, *ctx.connector, ctx.printers, *ctx.err);
     mark("settings");
     session.acquire();
     mark("acquisition");

@@ -28,8 +28,9 @@ tarnwick::TarnwickSettings windowDefaults()
 
 } // namespace
 
-Session::Session(const QString& programPath, host::IHostConnector& connector, QTextStream& err)
-    : m_programPath(programPath), m_connector(connector), m_dialogs(err), m_settings(windowDefaults())
+Session::Session(const QString& programPath, host::IHostConnector& connector, IPrinters* printers, QTextStream& err)
+    : m_programPath(programPath), m_connector(connector), m_dialogs(err), m_err(err),
+      m_printers(printers ? *printers : m_noPrinters), m_settings(windowDefaults())
 {
     m_list.setFixedCols(1);
     m_info.setFixedCols(2);
@@ -44,9 +45,11 @@ Session::Session(const QString& programPath, host::IHostConnector& connector, QT
     SetupInfoColumns(m_info, 2);
     AttDefs[0] = TBcadAtt{m_settings.BlkName1, m_settings.AttName1, QString(), 0, false, false};
     AttDefs[1] = TBcadAtt{m_settings.BlkName2, m_settings.AttName2, QString(), 0, false, false};
+    m_plot.LastPrinter = m_settings.LastPrinter;
+    m_plot.LastCtbStb = m_settings.LastCtbStb;
 }
 
-void Session::acquire(const std::function<void(const std::shared_ptr<host::IAcadDocument>&)>& prepare)
+bool Session::acquire()
 {
     AcquisitionTarget target;
     target.drawingList = &m_list;
@@ -57,7 +60,15 @@ void Session::acquire(const std::function<void(const std::shared_ptr<host::IAcad
     target.showListedCount = [](const QString&) {};
     target.progress = &m_progress;
     AcquisitionClosing closing;
-    closing.preparePlotChoices = prepare;
+    QString preparing; // the error of the plot list preparation, if it fails
+    closing.preparePlotChoices = [this, &preparing](const std::shared_ptr<host::IAcadDocument>& doc) {
+        try {
+            PreparePlotChoices(doc, m_plot, m_printers);
+        } catch (const host::HostError& e) {
+            preparing = e.message();
+            throw;
+        }
+    };
     closing.sortBySheetNumber = [this] {
         SortGridRows(m_list, kSheetCol, -1, false);
         const int col = definitionColumn(m_settings.BlkName1, m_settings.AttName1);
@@ -69,10 +80,15 @@ void Session::acquire(const std::function<void(const std::shared_ptr<host::IAcad
     case AcquisitionEnd::NotAttached:
         throw CommandError{}; // the attach message is already out
     case AcquisitionEnd::HostFailed:
-        throw CommandError{result.error};
+        if (preparing.isEmpty())
+            throw CommandError{result.error};
+        m_err << QStringLiteral("tarnwick: 印刷の設定を準備できません (%1)。行は並べ替えていません。").arg(preparing)
+              << Qt::endl;
+        return false;
     case AcquisitionEnd::Done:
         break;
     }
+    return true;
 }
 
 int Session::infoRowOf(const QString& number) const

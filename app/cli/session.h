@@ -9,6 +9,8 @@
 #include "model/gridmodel.h"
 #include "model/gridview.h"
 #include "model/progress.h"
+#include "plotting/plotchoices.h"
+#include "plotting/printers.h"
 
 #include <QTextStream>
 #include <functional>
@@ -39,12 +41,15 @@ class Session
 public:
     // Reads the definition file and the settings file beside the program.
     // Throws CommandError when either cannot be read.
-    Session(const QString& programPath, host::IHostConnector& connector, QTextStream& err);
+    Session(const QString& programPath, host::IHostConnector& connector, IPrinters* printers, QTextStream& err);
 
-    // Runs acquisition as "取得" does, closing steps included; `prepare`
-    // stands for the plot output preparation. Throws CommandError when it
-    // does not reach its end (the attach message or the host's error).
-    void acquire(const std::function<void(const std::shared_ptr<host::IAcadDocument>&)>& prepare = {});
+    // Runs acquisition as "取得" does, the plot output preparation and the
+    // sorting included. Throws CommandError when the attach fails or a host
+    // call fails while drawings are read. When only the preparation of the
+    // plot lists fails (no default printer, say), the window stops there
+    // without a word and leaves the rows unsorted; here too, with a warning
+    // on stderr, and false comes back.
+    bool acquire();
 
     const tarnwick::TarnwickSettings& settings() const { return m_settings; }
     tarnwick::TarnwickSettings& settings() { return m_settings; }
@@ -53,6 +58,8 @@ public:
     QString folder() const { return m_folder; }
     host::IHostConnector& connector() { return m_connector; }
     IDialogs& dialogs() { return m_dialogs; }
+    PlotChoices& plotChoices() { return m_plot; }
+    IPrinters& printers() { return m_printers; }
     QString programPath() const { return m_programPath; }
     // The information grid row of the drawing with this number, or -1.
     int infoRowOf(const QString& number) const;
@@ -61,6 +68,10 @@ private:
     QString m_programPath;
     host::IHostConnector& m_connector;
     StreamDialogs m_dialogs;
+    QTextStream& m_err;
+    NoPrinters m_noPrinters;
+    OncePerRunPrinters m_printers;
+    PlotChoices m_plot;
     tarnwick::TarnwickSettings m_settings;
     GridModel m_list{9};
     GridModel m_info{18};

@@ -38,6 +38,7 @@ protected:
         ctx.programPath = programPath();
         ctx.configFolder = dir.path();
         ctx.connector = hostConnector;
+        ctx.printers = &printers;
         ctx.out = &out;
         ctx.err = &err;
         r.rc = cli::run(args, ctx);

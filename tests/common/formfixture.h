@@ -6,6 +6,7 @@
 #include "cadhost/model/builder.h"
 #include "cadhost/model/inprocess.h"
 #include "config/attdefs.h"
+#include "fakeprinters.h"
 #include "qtdialogs.h"
 #include "qtprinters.h"
 #include "stringgrid.h"
@@ -49,6 +50,7 @@ protected:
         FormServices services;
         services.host = connector.get();
         services.dialogs = &dialogs;
+        services.printers = &printers;
         services.programPath = programPath();
         form = std::make_unique<TForm5>(services);
         form->resize(496, 385);
@@ -60,6 +62,7 @@ protected:
 
     QTemporaryDir dir;
     RecordingDialogs dialogs;
+    FakePrinters printers = FakePrinters::office();
     std::shared_ptr<cad::HostModel> model;
     std::unique_ptr<cad::InProcessConnector> connector;
     std::unique_ptr<TForm5> form;

@@ -325,6 +325,7 @@ TEST_F(AcquisitionTest, NoDrawingsInTheCollectionKeepsTheGridsButCountsAndSorts)
     FormServices services;
     services.host = &host;
     services.dialogs = &dialogs;
+    services.printers = &printers;
     services.programPath = programPath();
     TForm5 f(services);
     StringGrid& g = *f.StringGrid1;

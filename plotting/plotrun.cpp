@@ -1,0 +1,224 @@
+#include "plotrun.h"
+
+#include "drawings/acquisition.h"
+#include "drawings/drawinglist.h"
+#include "drawings/gridnumbers.h"
+#include "drawings/hostattach.h"
+#include "model/dialogs.h"
+#include "model/gridmodel.h"
+#include "model/progress.h"
+#include "plotchoices.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+using host::Variant;
+
+namespace {
+
+const QChar kCR(u'\r');
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(kCR) || text.contains(QLatin1Char('\n'));
+}
+
+// Command texts as the report shows them: each CR as "\r".
+QString readable(const QString& command)
+{
+    QString text = command;
+    text.replace(kCR, QStringLiteral("\\r"));
+    return text;
+}
+
+double scaleFactor(const GridModel& grid, int row, int col)
+{
+    bool ok = false;
+    const double value = QLocale().toDouble(grid.cell(col, row), &ok);
+    if (!ok)
+        throw host::HostError(QStringLiteral("縮尺 \"%1\" は数値ではありません").arg(grid.cell(col, row)));
+    return value;
+}
+
+// A failure from here on ends the run; the caller records it.
+struct RunState
+{
+    QString lispPath;
+    QString lispNote; // why no load command is sent, if so
+    QString printer;
+    QString paper;
+    int rows = 0;
+};
+
+} // namespace
+
+QString lispLoadCommand(const QString& lispPath)
+{
+    QString escaped = lispPath;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QStringLiteral("(load \"") + escaped + QStringLiteral("\")") + kCR;
+}
+
+QString plotAnswerText(const QString& printer, const QString& paper, const QString& scaleText,
+                       const QString& plotStyle)
+{
+    QString text = QStringLiteral("PLOT\rY\rmodel\r");
+    for (const QString& answer : {printer, paper, QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("N"),
+                                  QStringLiteral("L"), scaleText, QStringLiteral("C"), QStringLiteral("Y"), plotStyle,
+                                  QStringLiteral("Y"), QStringLiteral("A"), QStringLiteral("N"), QStringLiteral("N"),
+                                  QStringLiteral("Y")})
+        text += answer + kCR;
+    return text;
+}
+
+void Button4Click(bool& runFlag, IDialogs& dialogs)
+{
+    runFlag = false;
+    dialogs.processMessages();
+}
+
+RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const PlotRunWindow& w,
+                       const PlotRunOptions& options)
+{
+    RunReport report(QStringLiteral("plot"));
+    const auto app = attachOrTell(connector, dialogs, host::RefusalText::PlotRun);
+    if (!app)
+        return report;
+    const GridModel& grid = *w.drawingList;
+    PlotChoices& c = *w.choices;
+
+    RunState s;
+    const QString fileName = w.runOnPlotFile ? w.runOnPlotFile() : QString();
+    const QString joined = w.lispFolder + fileName;
+    if (!fileName.isEmpty() && QFileInfo(joined).isFile()) {
+        if (hasLineBreak(joined))
+            s.lispNote = QStringLiteral("LISP ファイルのパスに改行があるため読み込みませんでした");
+        else
+            s.lispPath = joined;
+    }
+
+    if (!dialogs.confirm(QStringLiteral("選択ファイルを印刷しますか？")))
+        return report;
+    c.LastPrinter = c.printers.selectedText();
+    s.paper = c.papers.hasSelection() ? c.papers.selectedText() : QStringLiteral("A4");
+    c.LastCtbStb = c.styles.selectedText();
+    if (c.LastPrinter.isEmpty() || c.LastCtbStb.isEmpty())
+        return report;
+
+    s.printer = c.LastPrinter;
+    bool& runFlag = *w.runFlag;
+    runFlag = true;
+    w.setButtons(false, true);
+    auto backToIdle = [&] {
+        runFlag = false;
+        w.progress->setValue(0);
+        w.setButtons(w.tickedCount() > 0, false);
+    };
+    const int scaleCol = s.paper.contains(QStringLiteral("A4"), Qt::CaseSensitive) ? kAtA4Col : kAtA3Col;
+
+    QString current; // the drawing of the row being plotted, for the report
+    try {
+        const auto start = app->ActiveDocument();
+        const auto docs = app->Documents();
+        if (docs->Count() <= 0) {
+            backToIdle();
+            return report;
+        }
+        s.rows = grid.rows();
+        w.progress->setMaximum(s.rows - 1);
+        w.progress->setValue(0);
+
+        for (int row = 1; row < s.rows; ++row) {
+            w.progress->step();
+            dialogs.processMessages();
+            current = grid.cell(kFileNameCol, row);
+            RunReportEntry entry{current, QString(), RunOutcome::Done, QString()};
+            if (!isTicked(grid, row)) {
+                entry.outcome = RunOutcome::Unticked;
+                report.add(entry);
+                continue;
+            }
+            if (!runFlag) {
+                entry.outcome = RunOutcome::Stopped;
+                report.add(entry);
+                continue;
+            }
+            const bool vba = w.useVba();
+            if (!vba && (hasLineBreak(s.printer) || hasLineBreak(s.paper) || hasLineBreak(c.LastCtbStb))) {
+                // The answers are sent as they stand: a line break would
+                // split them and answer prompts they were not meant for.
+                entry.outcome = RunOutcome::Skipped;
+                entry.detail = QStringLiteral("プリンター・用紙・印刷設定の名前に改行があるため印刷しません");
+                report.add(entry);
+                continue;
+            }
+            qint32 number = 0;
+            if (!parseGridInt(grid.cell(kNoCol, row), &number))
+                throw host::HostError(QStringLiteral("No. \"%1\" は整数ではありません").arg(grid.cell(kNoCol, row)));
+            const auto doc = docs->Item(Variant(qint32(number - 1)));
+            if (!sameDrawing(doc, current, w.acquiredFolder)) {
+                entry.outcome = RunOutcome::Skipped;
+                entry.detail = QStringLiteral("取得後に図面が開かれたか閉じられたため、位置 %1 の図面は別の図面です")
+                                   .arg(number);
+                report.add(entry);
+                continue;
+            }
+            const double scale = scaleFactor(grid, row, scaleCol);
+            QStringList sent;
+            if (!s.lispPath.isEmpty())
+                sent << lispLoadCommand(s.lispPath);
+            const QString command = w.runOnPlotCommand ? w.runOnPlotCommand() : QString();
+            if (!command.isEmpty())
+                sent << command + kCR;
+            const QString plotText = plotAnswerText(s.printer, s.paper, QStringLiteral("1:") + formatFixed(scale, 3),
+                                                    c.LastCtbStb);
+            entry.detail = s.lispNote;
+
+            if (!options.dryRun) {
+                app->setActiveDocument(doc);
+                const auto config = firstPlotConfiguration(doc);
+                if (!config)
+                    throw host::HostError(QStringLiteral("印刷構成がありません"));
+                config->RefreshPlotDeviceInfo();
+                config->setConfigName(c.printers.selectedText());
+                config->setCanonicalMediaName(c.papers.selectedText());
+                config->setStyleSheet(c.styles.selectedText());
+                config->setPlotType(1);
+                config->setCenterPlot(true);
+                config->setUseStandardScale(false);
+                config->SetCustomScale(1.0, scale);
+                doc->Regen(1);
+                for (const QString& text : sent)
+                    doc->SendCommand(text);
+                if (vba) {
+                    const QString name = config->ConfigName();
+                    doc->Plot()->PlotToDevice(Variant(name));
+                    sent << QStringLiteral("PlotToDevice(%1)").arg(name);
+                } else {
+                    doc->SendCommand(plotText);
+                    sent << plotText;
+                }
+            } else {
+                sent << (vba ? QStringLiteral("PlotToDevice(%1)").arg(c.printers.selectedText()) : plotText);
+            }
+            for (QString& text : sent)
+                text = readable(text);
+            entry.sent = sent.join(QLatin1Char('\n'));
+            report.add(entry);
+        }
+        current.clear();
+
+        w.progress->setValue(0);
+        dialogs.showMessage(runFlag ? QStringLiteral("印刷が終了しました．") : QStringLiteral("印刷を中止しました．"));
+        w.setButtons(true, false);
+        if (!options.dryRun)
+            start->Activate();
+    } catch (const host::HostError& e) {
+        // Ends the run without a message box; the report tells the user, and
+        // the window goes back to idle.
+        report.add({current.isEmpty() ? QStringLiteral("-") : current, QString(), RunOutcome::Failed, e.message()});
+        backToIdle();
+    }
+    return report;
+}

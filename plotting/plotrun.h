@@ -1,0 +1,54 @@
+#pragma once
+
+// The batch plot run: every ticked row of the drawing list, in grid order,
+// made current, its first plot configuration set from the lists, regenerated,
+// the run-on-plot file and command sent, then plotted through the plot object
+// or the PLOT command with its answers.
+
+#include "host/attach.h"
+#include "model/runreport.h"
+
+#include <functional>
+
+class GridModel;
+class IDialogs;
+class IProgress;
+struct PlotChoices;
+
+// What the run reads from the window as it goes.
+struct PlotRunWindow
+{
+    GridModel* drawingList = nullptr;                 // StringGrid1
+    PlotChoices* choices = nullptr;                   // the three lists, LastPrinter, LastCtbStb
+    IProgress* progress = nullptr;                    // ProgressBar1
+    bool* runFlag = nullptr;                          // RunFlag
+    QString acquiredFolder;                           // the folder the rows were listed from
+    QString lispFolder;                               // where the run-on-plot file is looked for, with separator
+    std::function<QString()> runOnPlotFile;           // Edit7
+    std::function<QString()> runOnPlotCommand;        // Edit8, read for every drawing
+    std::function<bool()> useVba;                     // CheckBox1, read for every drawing
+    std::function<void(bool printing, bool stopping)> setButtons; // Button2, Button4 enabled
+    std::function<int()> tickedCount;                 // for the print button when back to idle
+};
+
+struct PlotRunOptions
+{
+    bool dryRun = false; // record what would be sent, send nothing to the host
+};
+
+// The text of the LISP load: the path as a LISP string, with backslashes
+// doubled and double quotes escaped, so that no file name can end the string.
+QString lispLoadCommand(const QString& lispPath);
+
+// The 18 PLOT answers, each ended by CR.
+QString plotAnswerText(const QString& printer, const QString& paper, const QString& scaleText,
+                       const QString& plotStyle);
+
+// Runs the whole plot run as "印刷" does. The report tells what happened to
+// every visited row; it is empty when the run ended before plotting (no
+// attach, answer No, no printer or plot style chosen).
+RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const PlotRunWindow& window,
+                       const PlotRunOptions& options = {});
+
+// "中止": clears RunFlag and lets pending messages through.
+void Button4Click(bool& runFlag, IDialogs& dialogs);
