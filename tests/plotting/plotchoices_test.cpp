@@ -1,0 +1,143 @@
+// The printer, paper and plot style lists: filled at the end of acquisition
+// from the stored choices, and the paper list following a printer pick.
+
+#include "formfixture.h"
+#include "plotting/plotchoices.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using cad::ModelBuilder;
+
+std::shared_ptr<cad::HostModel> twoDrawings()
+{
+    ModelBuilder b;
+    b.drawing(u"/p/A.dxf"_s);
+    b.drawing(u"/p/B.dxf"_s);
+    b.activate(0);
+    return b.build();
+}
+
+class PlotChoicesTest : public FormFixture
+{
+protected:
+    TForm5& acquired(const QString& lastPrinter, const QString& lastStyle)
+    {
+        TForm5& f = open(twoDrawings());
+        f.LastPrinter = lastPrinter;
+        f.LastCtbStb = lastStyle;
+        f.Button1Click();
+        return f;
+    }
+};
+
+struct ChoiceCase
+{
+    const char* name;
+    QString lastPrinter, lastStyle;
+    QString printer, paper, style; // selected texts ("" none)
+};
+
+class StoredChoices : public PlotChoicesTest, public ::testing::WithParamInterface<ChoiceCase>
+{
+};
+
+TEST_P(StoredChoices, PreselectAfterAcquisition)
+{
+    const ChoiceCase& c = GetParam();
+    TForm5& f = acquired(c.lastPrinter, c.lastStyle);
+    EXPECT_EQ(f.ComboBox1->currentText(), c.printer);
+    EXPECT_EQ(f.ComboBox3->currentText(), c.paper);
+    EXPECT_EQ(f.ComboBox2->currentText(), c.style);
+    EXPECT_EQ(f.ComboBox1->count(), 2);
+    EXPECT_EQ(f.ComboBox2->count(), 4);
+    // The drawing addressed last got a configuration "TEST".
+    ASSERT_EQ(model->documents[1]->plotConfigurations.size(), 1);
+    EXPECT_EQ(model->documents[1]->plotConfigurations[0].name, u"TEST"_s);
+    EXPECT_EQ(model->documents[1]->plotConfigurations[0].deviceRefreshes, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredChoices,
+    ::testing::Values(
+        // No stored printer: the first; its first paper with "A4".
+        ChoiceCase{"first_printer", u""_s, u""_s, u"Laser"_s, u"A4"_s, u"screening 50%.ctb"_s},
+        // A printer no longer installed: none selected, the default's papers,
+        // "A4" in the middle of a name matches.
+        ChoiceCase{"gone_printer", u"Old"_s, u"nosuch.ctb"_s, u""_s, u"ISO A4 (Rotated)"_s, u"screening 50%.ctb"_s},
+        ChoiceCase{"stored", u"Plotter"_s, u"monochrome.ctb"_s, u"Plotter"_s, u"ISO A4 (Rotated)"_s,
+                   u"monochrome.ctb"_s},
+        // Names compare exactly.
+        ChoiceCase{"case", u"laser"_s, u"ACAD.ctb"_s, u""_s, u"ISO A4 (Rotated)"_s, u"screening 50%.ctb"_s}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlotChoicesTest, OneStyleNameKeepsTheListAsItWas)
+{
+    TForm5& f = acquired(QString(), u"Grayscale.ctb"_s);
+    model->plotStyleTables = {u"only.ctb"_s}; // bounds 0 and 0
+    f.Button1Click();
+    EXPECT_EQ(f.ComboBox2->count(), 4);
+    EXPECT_EQ(f.ComboBox2->currentText(), u"Grayscale.ctb"_s);
+}
+
+TEST_F(PlotChoicesTest, NoDefaultPrinterEndsAcquisitionBeforeCountAndSort)
+{
+    printers.names.clear();
+    printers.defaultName.reset();
+    TForm5& f = acquired(QString(), QString());
+    EXPECT_EQ(f.ComboBox3->count(), 0);
+    EXPECT_EQ(f.Label5->text(), u"0"_s) << "the count is not refreshed";
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(PlotChoicesTest, PrinterPickSortsPapersFromThenOn)
+{
+    TForm5& f = acquired(u"Laser"_s, QString());
+    EXPECT_EQ(f.ComboBox3->itemText(0), u"Letter"_s) << "the driver's order first";
+    f.Plot.printers.select(1);
+    f.ComboBox1Change();
+    EXPECT_EQ(f.LastPrinter, u"Plotter"_s);
+    EXPECT_EQ(model->active()->plotConfigurations[0].configName, u"Plotter"_s);
+    EXPECT_EQ(f.ComboBox3->itemText(0), u"ISO A1"_s);
+    EXPECT_EQ(f.ComboBox3->currentText(), u"ISO A4"_s) << "first A4 in sorted order";
+
+    // A later acquisition fills the list sorted already.
+    f.LastPrinter = u"Laser"_s;
+    f.Button1Click();
+    EXPECT_EQ(f.ComboBox3->itemText(0), u"A3"_s);
+    EXPECT_EQ(f.ComboBox3->currentText(), u"A4"_s);
+}
+
+TEST_F(PlotChoicesTest, PrinterPickWithoutHostKeepsPapersAndSaysSo)
+{
+    TForm5& f = acquired(u"Laser"_s, QString());
+    model->running = false;
+    f.Plot.printers.select(1);
+    f.ComboBox1Change();
+    EXPECT_EQ(f.LastPrinter, u"Plotter"_s);
+    EXPECT_EQ(dialogs.messages, QStringList{u"有効な BricsCAD が見つかりません．"_s});
+    EXPECT_EQ(f.ComboBox3->itemText(0), u"Letter"_s);
+}
+
+TEST(DriverPaperName, CutAtNulAndAt64Characters)
+{
+    const QString full64(64, u'x');
+    EXPECT_EQ(driverPaperName(full64), full64);
+    EXPECT_EQ(driverPaperName(full64 + u"yz"_s), full64);
+    EXPECT_EQ(driverPaperName(u"A4\0junk"_s), u"A4"_s);
+}
+
+TEST(OncePerRunPrinters, GathersTheListOnce)
+{
+    FakePrinters system = FakePrinters::office();
+    OncePerRunPrinters once(system);
+    once.printerNames();
+    system.names << u"New"_s;
+    EXPECT_EQ(once.printerNames().size(), 2);
+    EXPECT_EQ(system.listQueries, 1);
+}
+
+} // namespace
