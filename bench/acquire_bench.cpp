@@ -107,17 +107,33 @@ int main(int argc, char** argv)
         return r;
     }, &remoteResult);
 
-    // Write-back, once each: writes go to the host at once, one round trip each.
-    QElapsedTimer t;
-    t.start();
-    const int localWritten = titleBlockWriteBack(*local.app, QStringLiteral("*"));
-    const double localWriteMs = double(t.nsecsElapsed()) / 1e6;
-    const auto remote = connector.attach();
-    const qint64 beforeWrites = connector.roundTrips();
-    t.restart();
-    const int remoteWritten = remote.app ? titleBlockWriteBack(*remote.app, QStringLiteral("*")) : 0;
-    const double remoteWriteMs = double(t.nsecsElapsed()) / 1e6;
-    const qint64 writeRoundTrips = connector.roundTrips() - beforeWrites;
+    // Write-back, best of repeats as the scan: the link holds writes back and
+    // sends them with its next call, so a drawing's writes cost one round
+    // trip together. Each repeat appends the suffix once more.
+    const auto timeWriteBack = [repeats](const std::function<int()>& run, int* written) {
+        double best = 1e300;
+        for (int i = 0; i < repeats; ++i) {
+            QElapsedTimer t;
+            t.start();
+            *written = run();
+            best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        }
+        return best;
+    };
+    int localWritten = 0;
+    const double localWriteMs =
+        timeWriteBack([&] { return titleBlockWriteBack(*local.app, QStringLiteral("*")); }, &localWritten);
+    int remoteWritten = 0;
+    qint64 writeRoundTrips = 0;
+    const double remoteWriteMs = timeWriteBack([&] {
+        const auto remote = connector.attach();
+        if (!remote.app)
+            throw host::HostError(QStringLiteral("cadhost refused the attachment"));
+        const qint64 before = connector.roundTrips();
+        const int written = titleBlockWriteBack(*remote.app, QStringLiteral("*"));
+        writeRoundTrips = connector.roundTrips() - before;
+        return written;
+    }, &remoteWritten);
 
     int mismatched = std::abs(int(localResult.values.size()) - int(remoteResult.values.size()));
     for (qsizetype i = 0; i < std::min(localResult.values.size(), remoteResult.values.size()); ++i)
@@ -136,6 +152,7 @@ int main(int argc, char** argv)
     figure("in-process write-back", localWriteMs, "ms");
     figure("D-Bus write-back", remoteWriteMs, "ms");
     figure("D-Bus write-back round trips", double(writeRoundTrips), "count", 0);
+    figure("D-Bus write-back / D-Bus scan", remoteWriteMs / remoteMs, "x", 2);
     figure("documents answered differently", mismatched, "count", 0);
     QDBusConnection::disconnectFromBus(QStringLiteral("bench"));
     return mismatched == 0 ? 0 : 2;

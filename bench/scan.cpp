@@ -103,5 +103,6 @@ int titleBlockWriteBack(host::IAcadApplication& app, const QString& suffix)
             break;
         }
     }
+    host::flushWrites(app); // the end of the run: every write has reached the host
     return written;
 }

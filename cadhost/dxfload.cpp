@@ -2,6 +2,7 @@
 
 #include "dxfreader.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 namespace cad {
@@ -17,8 +18,13 @@ QList<Entity> modelSpaceOf(const DxfDrawing& drawing)
         if (d.type == u"INSERT") {
             // Never null: a null block name marks an entity that is no insert.
             e.blockName = d.blockName.isNull() ? QStringLiteral("") : d.blockName;
-            for (const DxfAttrib& a : d.attribs)
-                e.attributes.append(Attribute{a.tag, a.text});
+            for (const DxfAttrib& a : d.attribs) {
+                Attribute attribute{a.tag, a.text};
+                attribute.fileOffset = a.textOffset;
+                attribute.fileLength = a.textLength;
+                attribute.fileText = a.text;
+                e.attributes.append(attribute);
+            }
             e.hasAttributes = !e.attributes.isEmpty();
         }
         entities.append(std::move(e));
@@ -29,8 +35,11 @@ QList<Entity> modelSpaceOf(const DxfDrawing& drawing)
 std::shared_ptr<Document> openDxfDrawing(HostModel& model, const QString& path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    const DxfDrawing drawing = readDxfFile(absolute); // raises before the model changes
+    const QByteArray data = readDxfFileBytes(absolute); // raises before the model changes
+    const DxfDrawing drawing = readDxfData(data, absolute);
     auto doc = model.addDocument(absolute);
+    doc->fileEncoding = drawing.textEncodingName;
+    doc->fileDigest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
     for (int i = 0; i < 2; ++i) {
         doc->limMin[i] = drawing.limMin[i];
         doc->limMax[i] = drawing.limMax[i];

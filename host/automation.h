@@ -132,11 +132,31 @@ public:
 };
 
 // A text the host can store as given: no NUL character, which a host's
-// strings cannot carry.
+// strings cannot carry, and no line break: an attribute value is one line.
 inline void requireStorableText(const QString& text)
 {
     if (text.contains(QChar(u'\0')))
         throw HostError(QStringLiteral("NUL 文字を含む文字列は書き込めません"));
+    if (text.contains(QChar(u'\n')) || text.contains(QChar(u'\r')))
+        throw HostError(QStringLiteral("改行を含む文字列は書き込めません (属性の値は 1 行です)"));
+}
+
+// Objects of a link that holds writes (TextString, Update) back until its
+// next read. The host applies them in order and stops at the first failure.
+class IWriteBatch
+{
+public:
+    virtual ~IWriteBatch() = default;
+    // Sends the writes held back; raises the first one's failure.
+    virtual void flushWrites() = 0;
+};
+
+// Ends a run of writes: afterwards every write has reached the host or
+// raised. Writes of in-process objects are done already.
+inline void flushWrites(HostObject& object)
+{
+    if (auto* batch = dynamic_cast<IWriteBatch*>(&object))
+        batch->flushWrites();
 }
 
 // Interface query: the object's face for T, or HostError when refused.
@@ -146,9 +166,11 @@ std::shared_ptr<T> queryInterface(const ObjectRef& object)
     if (!object)
         throw HostError(QStringLiteral("オブジェクトがありません"));
     auto face = std::dynamic_pointer_cast<T>(object->queryInterface(T::kInterface));
-    if (!face)
+    if (!face) {
+        flushWrites(*object); // a write failure held back comes first
         throw HostError(QStringLiteral("インターフェース %1 はサポートされていません")
                             .arg(QLatin1String(interfaceInfo(T::kInterface).guid)));
+    }
     return face;
 }
 

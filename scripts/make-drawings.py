@@ -182,6 +182,15 @@ def drawing_empty(path):
     doc.saveas(path)
 
 
+def drawing_r2018_titles(path):
+    """R2018 (UTF-8) with one small title block, for saving values back."""
+    doc = new_drawing("R2018")
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (420, 297))
+    add_title(msp, {"ZSHEET": "7", "ZTITLE": "断面図 A-A", "ZDATE": "2024/05/01"})
+    doc.saveas(path)
+
+
 R12_BY_HAND = [
     # (group code line as written, value); codes padded the old way, some
     # with blanks after them too.
@@ -333,7 +342,8 @@ def make_test_drawings(outdir):
             ("titleblocks_r2010.dxf", drawing_titleblocks, "UTF-8"),
             ("cp932_r2000.dxf", drawing_cp932, "CP932"),
             ("ezdxf_r12.dxf", drawing_r12, "CP1252"),
-            ("empty_r2018.dxf", drawing_empty, "UTF-8")):
+            ("empty_r2018.dxf", drawing_empty, "UTF-8"),
+            ("titles_r2018.dxf", drawing_r2018_titles, "UTF-8")):
         path = os.path.join(outdir, name)
         make(path)
         expected[name] = truth_from_ezdxf(path, encoding)

@@ -29,6 +29,7 @@ QString faultForms()
         "  refuse-application                       /Application lacks the application interface\n"
         "  refuse-block-reference=DRAWING:HANDLE    the insert refuses the block reference interface\n"
         "  refuse-attribute=DRAWING:HANDLE:I        element I of its attributes is no attribute reference\n"
+        "  refuse-write=DRAWING:HANDLE:I            element I of its attributes refuses TextString writes\n"
         "  attributes-lower-bound=DRAWING:HANDLE:N  its attribute array starts at N\n"
         "  fail-variable=DRAWING:NAME               GetVariable(NAME) fails in that drawing\n");
 }
@@ -47,7 +48,7 @@ bool applyFault(cad::HostModel& model, const QString& spec, QString* error)
         return true;
     }
     const int wanted = kind == u"fail-variable" || kind == u"refuse-block-reference" ? 2
-        : kind == u"refuse-attribute" || kind == u"attributes-lower-bound"          ? 3
+        : kind == u"refuse-attribute" || kind == u"refuse-write" || kind == u"attributes-lower-bound" ? 3
                                                                                      : 0;
     if (wanted == 0)
         return fail(QStringLiteral("unknown fault"));
@@ -77,7 +78,10 @@ bool applyFault(cad::HostModel& model, const QString& spec, QString* error)
     }
     if (n < 0 || n >= e->attributes.size())
         return fail(QStringLiteral("entity %1 has no attribute %2").arg(args[1]).arg(n));
-    e->attributes[n].refusesInterface = true;
+    if (kind == u"refuse-write")
+        e->attributes[n].refusesWrite = true;
+    else
+        e->attributes[n].refusesInterface = true;
     return true;
 }
 

@@ -126,7 +126,7 @@ bool HostService::handleMessage(const QDBusMessage& message, const QDBusConnecti
     // Introspectable, Peer and Properties are answered by Qt.
     if (message.interface().startsWith(u"org.freedesktop.DBus."))
         return false;
-    const QDBusMessage reply = answer(message);
+    const QDBusMessage reply = answer(message, message.signature());
     if (message.isReplyRequired())
         connection.send(reply);
     return true;
@@ -145,7 +145,7 @@ const Route* HostService::routeFor(const QDBusMessage& message, const PathInterf
     return nullptr;
 }
 
-QDBusMessage HostService::answer(const QDBusMessage& message)
+QDBusMessage HostService::answer(const QDBusMessage& message, const QString& signature)
 {
     const std::optional<ObjectPath> where = cadproto::parseObjectPath(message.path());
     const PathInterfaces interfaces = where ? interfacesOf(where->kind) : PathInterfaces{};
@@ -161,11 +161,11 @@ QDBusMessage HostService::answer(const QDBusMessage& message)
             known ? QDBusError::UnknownMethod : QDBusError::UnknownInterface,
             QStringLiteral("No method %1.%2 at %3").arg(message.interface(), message.member(), message.path()));
     }
-    if (message.signature() != QLatin1String(route->method.in))
+    if (signature != QLatin1String(route->method.in))
         return message.createErrorReply(QDBusError::InvalidArgs,
                                         QStringLiteral("%1 takes (%2), not (%3)")
                                             .arg(QLatin1String(route->method.name),
-                                                 QLatin1String(route->method.in), message.signature()));
+                                                 QLatin1String(route->method.in), signature));
     try {
         host::ObjectRef object;
         if (where->kind != Kind::Control) {
@@ -180,7 +180,10 @@ QDBusMessage HostService::answer(const QDBusMessage& message)
                 return message.createErrorReply(QDBusError::UnknownInterface,
                                                 QStringLiteral("%1 has no interface %2").arg(message.path(), interface));
         }
-        CallContext context{message, *where, std::move(object), m_objects, m_control};
+        const Dispatch dispatch = [this](const QDBusMessage& call, const QString& callSignature) {
+            return answer(call, callSignature);
+        };
+        CallContext context{message, *where, std::move(object), m_objects, m_control, dispatch};
         return message.createReply(route->handler(context));
     } catch (const HostError& e) {
         return message.createErrorReply(QLatin1String(cadproto::kErrorName), e.message());

@@ -28,7 +28,8 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
-    QDBusMessage answer(const QDBusMessage& message);
+    // signature: the arguments' D-Bus signature (a message made here has none yet).
+    QDBusMessage answer(const QDBusMessage& message, const QString& signature);
     const Route* routeFor(const QDBusMessage& message, const PathInterfaces& interfaces) const;
 
     mutable ObjectResolver m_objects; // introspection resolves objects too

@@ -10,7 +10,7 @@ PathInterfaces interfacesOf(Kind kind)
     using cadproto::str;
     const QString object = str(cadproto::Object::kInterface);
     switch (kind) {
-    case Kind::Application: return {{object}, InterfaceId::Application};
+    case Kind::Application: return {{object, str(cadproto::WriteBatch::kInterface)}, InterfaceId::Application};
     case Kind::Documents: return {{object, str(cadproto::Documents::kInterface)}, std::nullopt};
     case Kind::Document: return {{object, str(cadproto::Document::kInterface)}, std::nullopt};
     case Kind::ModelSpace: return {{object, str(cadproto::ModelSpace::kInterface)}, std::nullopt};

@@ -35,6 +35,7 @@ RouteTable::RouteTable()
     addModelSpaceRoutes(*this);
     addPlotRoutes(*this);
     addControlRoutes(*this);
+    addWriteBatchRoutes(*this);
 }
 
 void RouteTable::add(const cadproto::Method& method, Handler handler)

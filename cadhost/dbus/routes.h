@@ -24,6 +24,10 @@ struct ControlActions
     std::function<int(const QString& path)> openDrawing;
 };
 
+// Answers a call made inside the host as the service answers one from the
+// bus; signature: its arguments' (a message made here has none yet).
+using Dispatch = std::function<QDBusMessage(const QDBusMessage& call, const QString& signature)>;
+
 struct CallContext
 {
     const QDBusMessage& message;
@@ -31,6 +35,7 @@ struct CallContext
     host::ObjectRef object; // the automation object at the path; null for /Control
     ObjectResolver& objects;
     const ControlActions& control;
+    const Dispatch& dispatch;
 
     cad::HostModel& model() const { return *objects.model(); }
     QVariant arg(int i) const { return message.arguments().at(i); }
@@ -75,5 +80,6 @@ void addDocumentRoutes(RouteTable& table);
 void addModelSpaceRoutes(RouteTable& table);
 void addPlotRoutes(RouteTable& table);
 void addControlRoutes(RouteTable& table);
+void addWriteBatchRoutes(RouteTable& table);
 
 } // namespace cadhost

@@ -1,3 +1,4 @@
+#include "dxfsave.h"
 #include "modelstate.h"
 #include "pagetypes.h"
 #include "routes.h"
@@ -35,6 +36,10 @@ void addControlRoutes(RouteTable& t)
     });
     t.add(Ctl::SetActive, [](CallContext& c) -> QVariantList {
         c.model().activeIndex = drawingIndex(c);
+        return {};
+    });
+    t.add(Ctl::Save, [](CallContext& c) -> QVariantList {
+        cad::saveDrawing(c.model(), drawingIndex(c));
         return {};
     });
     t.add(Ctl::ListDrawings, [](CallContext& c) -> QVariantList {

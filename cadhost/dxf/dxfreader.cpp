@@ -555,6 +555,11 @@ DxfDrawing readDxf(QIODevice* device, const QString& fileName)
 
 DxfDrawing readDxfFile(const QString& path)
 {
+    return readDxfData(readDxfFileBytes(path), path);
+}
+
+QByteArray readDxfFileBytes(const QString& path)
+{
     if (QFileInfo(path).isDir())
         throw DxfError(path, 0, u"cannot open: it is a folder"_s);
     QFile file(path);
@@ -563,7 +568,7 @@ DxfDrawing readDxfFile(const QString& path)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw DxfError(path, 0, u"cannot read: %1"_s.arg(file.errorString()));
-    return readDxfData(data, path);
+    return data;
 }
 
 QString entityObjectName(const DxfEntity& entity)

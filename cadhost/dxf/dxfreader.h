@@ -72,6 +72,8 @@ private:
 // is used in messages only. All three throw DxfError.
 DxfDrawing readDxf(QIODevice* device, const QString& fileName);
 DxfDrawing readDxfFile(const QString& path);
+// A drawing file's bytes, as readDxfFile reads them.
+QByteArray readDxfFileBytes(const QString& path);
 DxfDrawing readDxfData(const QByteArray& data, const QString& fileName);
 
 // The automation "EntityName" of an entity: "AcDbBlockReference" for an

@@ -16,7 +16,14 @@ struct Attribute
     QString tag;
     QString text;
     bool refusesInterface = false; // fault: the array element is no attribute reference
+    bool refusesWrite = false;     // fault: TextString writes fail, as on a locked layer
     qint64 updates = 0;            // how often Update was called
+    // Where the value sits in the drawing's file, for saving: the byte range
+    // of its value line (offset -1: the attribute has none) and the text
+    // stored there now.
+    qint64 fileOffset = -1;
+    qint64 fileLength = 0;
+    QString fileText;
 };
 
 struct Entity
@@ -60,6 +67,9 @@ struct Document
     QSet<QString> failingVariables; // fault: GetVariable of these names fails
     qint64 regens = 0;
     bool closed = false; // closed in the host: objects still held raise HostError
+    // The file behind the drawing, for saving; no encoding: made up, no file.
+    QString fileEncoding;  // iconv name of the file's strings
+    QByteArray fileDigest; // SHA-256 of the file as read or last saved
 };
 
 struct Zoom

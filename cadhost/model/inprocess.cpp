@@ -80,7 +80,10 @@ public:
     {
         m_s.call();
         host::requireStorableText(text);
-        attr().text = text;
+        Attribute& a = attr();
+        if (a.refusesWrite)
+            throw HostError(QStringLiteral("属性 %1 は書き込めません (ロックされています)").arg(a.tag));
+        a.text = text;
     }
     void Update() override { m_s.call(); ++attr().updates; }
 

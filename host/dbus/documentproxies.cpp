@@ -71,14 +71,14 @@ Variant DocumentProxy::GetVariable(const QString& name)
 {
     if (m_record)
         if (const ReadOutcome* held = m_record->variable(name.toUpper()))
-            return held->valueOrRaise();
+            return cached([held]() -> const Variant& { return held->valueOrRaise(); });
     return decode(call(Doc::GetVariable, {name}).at(0));
 }
 
 std::shared_ptr<host::IAcadModelSpace> DocumentProxy::ModelSpace()
 {
     if (m_record) {
-        m_record->modelSpace.valueOrRaise();
+        cached([this] { m_record->modelSpace.valueOrRaise(); });
         return std::make_shared<ModelSpaceProxy>(m_link, m_id, m_nextPage, m_record->next);
     }
     return proxyAs<host::IAcadModelSpace>(m_link, call(Doc::ModelSpace).at(0));

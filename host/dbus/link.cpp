@@ -3,6 +3,8 @@
 #include "host/hosterror.h"
 
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QStringList>
 
 namespace hostdbus {
 namespace {
@@ -14,22 +16,29 @@ QString callName(const cadproto::Method& method)
     return QLatin1String(method.interface) + u'.' + QLatin1String(method.name);
 }
 
-[[noreturn]] void raiseFor(const QDBusMessage& reply, const cadproto::Method& method)
+[[noreturn]] void raiseError(const QString& name, const QString& message, const cadproto::Method& method)
 {
-    const QString name = reply.errorName();
     if (name == QLatin1String(cadproto::kErrorName))
-        throw HostError(reply.errorMessage());
+        throw HostError(message);
     const bool noReply = name == u"org.freedesktop.DBus.Error.NoReply";
     // The bus answers NoReply, too, for a host that died while our call waited.
     if (name == u"org.freedesktop.DBus.Error.ServiceUnknown" || name == u"org.freedesktop.DBus.Error.NameHasNoOwner"
         || name == u"org.freedesktop.DBus.Error.Disconnected"
-        || (noReply && reply.errorMessage().contains(u"disconnected", Qt::CaseInsensitive)))
+        || (noReply && message.contains(u"disconnected", Qt::CaseInsensitive)))
         throw HostError(QStringLiteral("CAD ホストとの接続が失われました (%1)").arg(callName(method)));
     if (noReply || name == u"org.freedesktop.DBus.Error.Timeout" || name == u"org.freedesktop.DBus.Error.TimedOut")
         throw HostError(QStringLiteral("CAD ホストが応答しません (%1)").arg(callName(method)));
     throw HostError(QStringLiteral("CAD ホストの呼び出し %1 に失敗しました: %2 (%3)")
-                        .arg(callName(method), reply.errorMessage(), name));
+                        .arg(callName(method), message, name));
 }
+
+[[noreturn]] void raiseFor(const QDBusMessage& reply, const cadproto::Method& method)
+{
+    raiseError(reply.errorName(), reply.errorMessage(), method);
+}
+
+// More held writes than this are sent at once, so a long run holds no more.
+constexpr qsizetype kMaxHeldWrites = 4096;
 
 } // namespace
 
@@ -78,6 +87,7 @@ QList<QVariant> exchange(const QDBusConnection& connection, const QString& servi
 
 PendingAnswer Link::callAhead(const QString& path, const cadproto::Method& method, const QVariantList& args) const
 {
+    flush();
     const QDBusMessage message = methodCall(m_connection, m_service, path, method, args, m_counter);
     return PendingAnswer(m_connection.asyncCall(message, m_settings.timeoutMs), method);
 }
@@ -95,7 +105,79 @@ Link::Link(QDBusConnection connection, QString service, LinkSettings settings, R
 {
 }
 
-void Link::noteWrite(const QString& attributePath, const QString& text)
+Link::~Link()
+{
+    try {
+        flush();
+    } catch (const HostError& e) {
+        qWarning("CAD ホストへの書き込みが失われました: %s", qUtf8Printable(e.message()));
+    }
+}
+
+void Link::write(const QString& attributePath, WriteOp op, const QString& text)
+{
+    if (op == WriteOp::SetTextString) {
+        if (!m_notedBefore.contains(attributePath)) {
+            const auto it = m_written.constFind(attributePath);
+            m_notedBefore.insert(attributePath, it == m_written.cend() ? std::nullopt : std::optional(*it));
+        }
+        noteWrite(attributePath, text);
+    }
+    m_held.append(Held{attributePath, op, text});
+    if (m_held.size() >= kMaxHeldWrites)
+        flush();
+}
+
+void Link::flush() const
+{
+    if (m_held.isEmpty())
+        return;
+    QList<QDBusObjectPath> paths;
+    QByteArray ops;
+    QStringList texts;
+    for (const Held& h : std::as_const(m_held)) {
+        paths.append(QDBusObjectPath(h.path));
+        ops.append(char(h.op));
+        texts.append(h.text);
+    }
+    QList<QVariant> answer;
+    try {
+        answer = exchange(m_connection, m_service, cadproto::str(cadproto::kApplicationPath),
+                          cadproto::WriteBatch::Apply, {QVariant::fromValue(paths), ops, texts},
+                          m_settings.timeoutMs, m_counter);
+    } catch (const HostError&) {
+        forgetUnapplied(0); // the host may have taken some: we cannot know which
+        throw;
+    }
+    const qsizetype applied = qBound(0, answer.at(0).toInt(), int(m_held.size()));
+    if (applied == m_held.size()) {
+        m_held.clear();
+        m_notedBefore.clear();
+        return;
+    }
+    const cadproto::Method& failed = m_held.at(applied).op == WriteOp::SetTextString
+        ? cadproto::AttributeReference::SetTextString
+        : cadproto::AttributeReference::Update;
+    forgetUnapplied(applied);
+    raiseError(answer.at(1).toString(), answer.at(2).toString(), failed);
+}
+
+void Link::forgetUnapplied(qsizetype applied) const
+{
+    for (auto it = m_notedBefore.cbegin(); it != m_notedBefore.cend(); ++it) {
+        if (it.value())
+            m_written.insert(it.key(), *it.value());
+        else
+            m_written.remove(it.key());
+    }
+    for (qsizetype i = 0; i < applied; ++i)
+        if (m_held.at(i).op == WriteOp::SetTextString)
+            noteWrite(m_held.at(i).path, m_held.at(i).text);
+    m_held.clear();
+    m_notedBefore.clear();
+}
+
+void Link::noteWrite(const QString& attributePath, const QString& text) const
 {
     m_written.insert(attributePath, Written{++m_writes, text});
 }

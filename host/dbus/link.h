@@ -56,39 +56,70 @@ private:
 // Checks an answer as exchange() does.
 QList<QVariant> checkedAnswer(const QDBusMessage& reply, const cadproto::Method& method);
 
+// The writes a link holds back, as WriteBatch.Apply numbers them.
+enum class WriteOp : char { SetTextString = 1, Update = 2 };
+
 class Link
 {
 public:
     // service: the host's unique bus name, so a host started anew after this
     // one went away is never mistaken for it.
     Link(QDBusConnection connection, QString service, LinkSettings settings, RoundTripCounter counter);
+    // Sends the writes still held; a failure here has nobody to raise to and
+    // is only logged: runs of writes end with flush().
+    ~Link();
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
 
+    // Every call, and every read ahead, sends the held writes first.
     QList<QVariant> call(const QString& path, const cadproto::Method& method, const QVariantList& args = {}) const
     {
+        flush();
         return exchange(m_connection, m_service, path, method, args, m_settings.timeoutMs, m_counter);
     }
     // Sends now, answer later: for reading ahead while the caller works.
     PendingAnswer callAhead(const QString& path, const cadproto::Method& method, const QVariantList& args) const;
     const LinkSettings& settings() const { return m_settings; }
 
+    // Holds a write back until the next call (or flush). A TextString write
+    // is served back at once (textWrittenSince).
+    void write(const QString& attributePath, WriteOp op, const QString& text = QString());
+    // Sends the held writes in one round trip. The host applies them in
+    // order and stops at the first failure, which is raised here as that
+    // call alone would have raised it; the writes after it are dropped.
+    void flush() const;
+
     // Attribute texts this client wrote. Answers fetched in a page before a
     // write must not be served for the written attribute afterwards.
     quint64 writeCount() const { return m_writes; }
-    void noteWrite(const QString& attributePath, const QString& text);
     std::optional<QString> textWrittenSince(quint64 mark, const QString& attributePath) const;
 
 private:
-    QDBusConnection m_connection;
-    QString m_service;
-    LinkSettings m_settings;
-    RoundTripCounter m_counter;
-    quint64 m_writes = 0;
     struct Written
     {
         quint64 serial;
         QString text;
     };
-    QHash<QString, Written> m_written;
+    struct Held
+    {
+        QString path;
+        WriteOp op;
+        QString text;
+    };
+    void noteWrite(const QString& attributePath, const QString& text) const;
+    // After a failed batch: texts written are those the host took.
+    void forgetUnapplied(qsizetype applied) const;
+
+    QDBusConnection m_connection;
+    QString m_service;
+    LinkSettings m_settings;
+    RoundTripCounter m_counter;
+    // Held writes change on any call, also on the const ones that read.
+    mutable quint64 m_writes = 0;
+    mutable QHash<QString, Written> m_written;
+    mutable QList<Held> m_held;
+    // For each attribute written in the held batch, what was noted before it.
+    mutable QHash<QString, std::optional<Written>> m_notedBefore;
 };
 
 } // namespace hostdbus

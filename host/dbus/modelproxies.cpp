@@ -66,7 +66,7 @@ host::ObjectRef EntityProxy::queryInterface(InterfaceId id)
 {
     if (!m_page || id != InterfaceId::BlockReference || m_page->queryOf(m_position) == cadproto::Query::NotAsked)
         return remoteQuery(id);
-    m_page->raiseIfFailed(m_position, Read::QueryBlockReference);
+    cached([&] { m_page->raiseIfFailed(m_position, Read::QueryBlockReference); });
     return m_page->queryOf(m_position) == cadproto::Query::Accepted ? self() : nullptr;
 }
 
@@ -74,7 +74,7 @@ QString EntityProxy::EntityName()
 {
     if (!m_page)
         return call(Ent::EntityName).at(0).toString();
-    m_page->raiseIfFailed(m_position, Read::EntityName);
+    cached([&] { m_page->raiseIfFailed(m_position, Read::EntityName); });
     return m_page->name(m_position);
 }
 
@@ -82,7 +82,7 @@ QString EntityProxy::Name()
 {
     if (!block())
         return call(Blk::Name).at(0).toString();
-    m_page->raiseIfFailed(m_position, Read::Name);
+    cached([&] { m_page->raiseIfFailed(m_position, Read::Name); });
     return block()->name;
 }
 
@@ -90,7 +90,7 @@ bool EntityProxy::HasAttributes()
 {
     if (!block())
         return call(Blk::HasAttributes).at(0).toBool();
-    m_page->raiseIfFailed(m_position, Read::HasAttributes);
+    cached([&] { m_page->raiseIfFailed(m_position, Read::HasAttributes); });
     return block()->hasAttributes;
 }
 
@@ -99,7 +99,7 @@ Variant EntityProxy::GetAttributes()
     const BlockRecord* b = block();
     if (!b)
         return decode(call(Blk::GetAttributes).at(0));
-    m_page->raiseIfFailed(m_position, Read::GetAttributes);
+    cached([&] { m_page->raiseIfFailed(m_position, Read::GetAttributes); });
     host::VariantArray array;
     array.lowerBound = b->lowerBound;
     array.items.reserve(b->attributes.size());
@@ -113,7 +113,7 @@ host::ObjectRef AttributeProxy::queryInterface(InterfaceId id)
 {
     if (!m_record || id != InterfaceId::AttributeReference)
         return remoteQuery(id);
-    m_page->raiseIfFailed(m_entity, Read::QueryAttributeReference, m_element);
+    cached([&] { m_page->raiseIfFailed(m_entity, Read::QueryAttributeReference, m_element); });
     return m_record->accepts ? self() : nullptr;
 }
 
@@ -121,7 +121,7 @@ QString AttributeProxy::TagString()
 {
     if (!m_record)
         return call(Att::TagString).at(0).toString();
-    m_page->raiseIfFailed(m_entity, Read::TagString, m_element);
+    cached([&] { m_page->raiseIfFailed(m_entity, Read::TagString, m_element); });
     return m_record->tag;
 }
 
@@ -132,22 +132,21 @@ QString AttributeProxy::TextString()
     if (m_link->writeCount() > m_page->writeMark)
         if (auto written = m_link->textWrittenSince(m_page->writeMark, path()))
             return *written;
-    m_page->raiseIfFailed(m_entity, Read::TextString, m_element);
+    cached([&] { m_page->raiseIfFailed(m_entity, Read::TextString, m_element); });
     return m_record->text;
 }
 
 void AttributeProxy::setTextString(const QString& text)
 {
-    // At once: a write that fails must fail here, not at some later call.
-    host::requireStorableText(text);
-    const QString where = path();
-    m_link->call(where, Att::SetTextString, {text});
-    m_link->noteWrite(where, text);
+    // A text no host can store is refused here; the host's own refusals
+    // come with the next call or flush (Link::flush).
+    cached([&] { host::requireStorableText(text); });
+    m_link->write(path(), WriteOp::SetTextString, text);
 }
 
 void AttributeProxy::Update()
 {
-    call(Att::Update);
+    m_link->write(path(), WriteOp::Update);
 }
 
 } // namespace hostdbus

@@ -13,8 +13,9 @@
 // object taken from it, is held (one handler run); a new Documents() or
 // ModelSpace() fetches afresh, except that a documents loop asks for the next
 // document's first page while the caller still reads the one before.
-// Attribute texts this client writes go through at once and are served back
-// from then on, also from pages asked for before the write (Link::noteWrite).
+// Attribute texts this client writes are held back until the next call
+// (Link::write) and served back from then on, also from pages asked for
+// before the write.
 // A host that went away is noticed at the next call that reaches it, not by
 // reads served from a page already here. Everything else goes to the host
 // every time.

@@ -14,18 +14,32 @@
 
 namespace hostdbus {
 
-class Proxy : public std::enable_shared_from_this<Proxy>
+class Proxy : public std::enable_shared_from_this<Proxy>, public host::IWriteBatch
 {
 public:
     explicit Proxy(std::shared_ptr<Link> link) : m_link(std::move(link)) {}
     virtual ~Proxy() = default;
     virtual QString path() const = 0;
     const std::shared_ptr<Link>& link() const { return m_link; }
+    void flushWrites() override { m_link->flush(); }
 
 protected:
     QList<QVariant> call(const cadproto::Method& method, const QVariantList& args = {}) const
     {
         return m_link->call(path(), method, args);
+    }
+    // Runs f, a read answered from what was fetched before. When it raises,
+    // the held writes are sent first, as they would have reached the host
+    // before the read: a failing write then raises instead.
+    template <class F>
+    decltype(auto) cached(F&& f) const
+    {
+        try {
+            return f();
+        } catch (const host::HostError&) {
+            m_link->flush();
+            throw;
+        }
     }
     // The interface query asked of the host.
     host::ObjectRef remoteQuery(host::InterfaceId id);

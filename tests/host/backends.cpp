@@ -5,6 +5,7 @@
 #include "app/faults.h"
 #include "dxfload.h"
 #include "dxfreader.h"
+#include "dxfsave.h"
 #include "host/dbus/dbushostconnector.h"
 #include "modelstate.h"
 #include "protocol.h"
@@ -55,6 +56,7 @@ public:
     host::IHostConnector& connector() override { return *m_connector; }
     QJsonObject state() override { return cadhost::modelState(*m_model); }
     void closeDrawing(int index) override { m_model->closeDocument(index); }
+    void save(int index) override { cad::saveDrawing(*m_model, index); }
     void killHost() override { m_model->running = false; }
 
 private:
@@ -99,6 +101,12 @@ public:
         return QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).object();
     }
     void closeDrawing(int index) override { control(cadproto::Control::CloseDrawing, {index}); }
+    void save(int index) override
+    {
+        const QDBusMessage reply = control(cadproto::Control::Save, {index});
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            throw host::HostError(reply.errorMessage());
+    }
     void killHost() override { m_host.kill(m_connection); }
 
 private:

@@ -3,11 +3,14 @@
 
 #include "backends.h"
 
+#include "dxfreader.h"
 #include "host/automation.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace fixture;
 using host::HostError;
@@ -226,13 +229,150 @@ TEST_P(HostContract, AttributeWriteIsReadBack)
               QStringLiteral("二階平面図"));
     EXPECT_EQ(textAt(title, 0), QStringLiteral("S-01")); // its neighbour is untouched
 
+    host::flushWrites(*app); // the end of a run: every write has reached the host
     const QJsonObject written = m_backend->state()[u"documents"][0][u"entities"][3][u"attributes"][1].toObject();
     EXPECT_EQ(written[u"text"].toString(), QStringLiteral("二階平面図"));
     EXPECT_EQ(written[u"updates"].toInt(), 1);
 
-    // A text the host cannot store as given is refused, not cut short.
-    EXPECT_THROW(zTitle->setTextString(QStringLiteral("AB") + QChar(u'\0') + QStringLiteral("CD")), host::HostError);
+    // A text the host cannot store as given is refused, not cut short; an
+    // attribute value is one line.
+    for (const QString& text : {QStringLiteral("AB") + QChar(u'\0') + QStringLiteral("CD"), QStringLiteral("A\nB"),
+                                QStringLiteral("A\r\nB"), QStringLiteral("A\rB")})
+        EXPECT_THROW(zTitle->setTextString(text), host::HostError);
     EXPECT_EQ(zTitle->TextString(), QStringLiteral("二階平面図"));
+}
+
+TEST_P(HostContract, ControlSaveWritesTheValuesToTheFile)
+{
+    auto app = serve();
+    ASSERT_TRUE(app);
+    auto title = host::queryInterface<IAcadBlockReference>(document(app, 0)->ModelSpace()->Item(Variant(qint32(3))));
+    auto zTitle = host::queryInterface<IAcadAttributeReference>(title->GetAttributes().array().at(1).object());
+    zTitle->setTextString(QStringLiteral("二階平面図"));
+    zTitle->Update();
+    host::flushWrites(*app);
+    const QString path = folder() + QStringLiteral("A1.dxf");
+    const QByteArray before = readDxfFileBytes(path);
+    m_backend->save(0);
+
+    const DxfDrawing saved = readDxfFile(path);
+    ASSERT_EQ(saved.modelSpace.size(), 7);
+    EXPECT_EQ(saved.modelSpace[3].attribs[1].text, QStringLiteral("二階平面図"));
+    EXPECT_EQ(saved.modelSpace[3].attribs[0].text, QStringLiteral("S-01"));
+    EXPECT_EQ(readDxfFileBytes(folder() + QStringLiteral("A1.bak")), before);
+    EXPECT_THROW(m_backend->save(3), HostError);
+}
+
+// A write run as the title block write-back makes it: each attribute is
+// read, then written and updated; the run ends with a flush.
+struct WriteStep
+{
+    int document;
+    int entity;
+    int element;
+    QString text;
+};
+
+struct WriteRun
+{
+    QString error; // the HostError that ended it, if one did
+    QJsonArray documents; // [{name, entities}] as the host holds them after it
+};
+
+WriteRun runWrites(BackendKind kind, const QString& dir, const QStringList& faults,
+                   const std::function<void(HostBackend&)>& duringRun, const QList<WriteStep>& steps)
+{
+    WriteRun run;
+    auto backend = makeBackend(kind);
+    HostFixture f = standardFixture();
+    f.faults += faults;
+    if (!backend->start(f, dir)) {
+        ADD_FAILURE() << backend->error().toStdString();
+        return run;
+    }
+    {
+        const host::Attachment a = backend->connector().attach();
+        if (!a.app) {
+            ADD_FAILURE() << "not attached";
+            return run;
+        }
+        try {
+            std::vector<std::shared_ptr<IAcadAttributeReference>> attributes;
+            auto docs = a.app->Documents();
+            for (const WriteStep& s : steps) {
+                auto ref = host::queryInterface<IAcadBlockReference>(
+                    docs->Item(Variant(qint32(s.document)))->ModelSpace()->Item(Variant(qint32(s.entity))));
+                attributes.push_back(host::queryInterface<IAcadAttributeReference>(
+                    ref->GetAttributes().array().at(s.element).object()));
+            }
+            duringRun(*backend);
+            for (size_t i = 0; i < attributes.size(); ++i) {
+                attributes[i]->setTextString(steps[qsizetype(i)].text);
+                attributes[i]->Update();
+            }
+            host::flushWrites(*a.app);
+        } catch (const HostError& e) {
+            run.error = e.message();
+        }
+        // The state is read while the attachment is still held: nothing may
+        // wait for its release.
+        for (const QJsonValue& d : backend->state()[u"documents"].toArray())
+            run.documents.append(QJsonObject{{QStringLiteral("name"), d[u"name"]}, {QStringLiteral("entities"), d[u"entities"]}});
+    }
+    return run;
+}
+
+TEST(WriteRunContract, FaultsLeaveTheSameDrawingsInProcessAndOverDBus)
+{
+    struct Case
+    {
+        const char* what;
+        QStringList faults;
+        std::function<void(HostBackend&)> duringRun;
+        QList<WriteStep> steps;
+        const char* error; // part of the message, nullptr: none
+        QStringList a1Title; // A1's title block values afterwards
+    };
+    const auto nothing = [](HostBackend&) {};
+    const QStringList unchanged = {QStringLiteral("S-01"), QStringLiteral("一階平面図"), QStringLiteral("2024-04-01")};
+    const Case cases[] = {
+        {"no fault", {}, nothing,
+         {{0, 3, 0, QStringLiteral("S-01a")}, {1, 0, 0, QStringLiteral("S-02a")}, {0, 3, 2, QStringLiteral("2025")}},
+         nullptr, {QStringLiteral("S-01a"), QStringLiteral("一階平面図"), QStringLiteral("2025")}},
+        {"an attribute that refuses writes, between others",
+         {QStringLiteral("refuse-write=A1.dxf:13:1")}, nothing,
+         {{0, 3, 0, QStringLiteral("S-01a")}, {0, 3, 1, QStringLiteral("locked")}, {0, 3, 2, QStringLiteral("2025")},
+          {1, 0, 0, QStringLiteral("S-02a")}},
+         "書き込めません", {QStringLiteral("S-01a"), QStringLiteral("一階平面図"), QStringLiteral("2024-04-01")}},
+        {"a drawing closed at the host during the run", {},
+         [](HostBackend& b) { b.closeDrawing(1); },
+         {{0, 3, 0, QStringLiteral("S-01a")}, {1, 0, 0, QStringLiteral("S-02a")}, {0, 3, 2, QStringLiteral("2025")}},
+         "閉じられています", {QStringLiteral("S-01a"), QStringLiteral("一階平面図"), QStringLiteral("2024-04-01")}},
+        {"a line break, refused at its write", {}, nothing,
+         {{0, 3, 0, QStringLiteral("S-01a")}, {0, 3, 1, QStringLiteral("two\nlines")}, {0, 3, 2, QStringLiteral("2025")}},
+         "改行", {QStringLiteral("S-01a"), QStringLiteral("一階平面図"), QStringLiteral("2024-04-01")}},
+        {"the first write refused",
+         {QStringLiteral("refuse-write=A1.dxf:13:0")}, nothing,
+         {{0, 3, 0, QStringLiteral("locked")}, {0, 3, 2, QStringLiteral("2025")}},
+         "書き込めません", unchanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir inProcessDir;
+        QTemporaryDir dbusDir;
+        const WriteRun local = runWrites(BackendKind::InProcess, inProcessDir.path(), c.faults, c.duringRun, c.steps);
+        const WriteRun remote = runWrites(BackendKind::DBus, dbusDir.path(), c.faults, c.duringRun, c.steps);
+        EXPECT_EQ(remote.documents, local.documents);
+        EXPECT_EQ(remote.error, local.error);
+        if (c.error)
+            EXPECT_TRUE(local.error.contains(QString::fromUtf8(c.error))) << local.error.toStdString();
+        else
+            EXPECT_TRUE(local.error.isEmpty()) << local.error.toStdString();
+        QStringList a1Title;
+        for (const QJsonValue& a : local.documents[0][u"entities"][3][u"attributes"].toArray())
+            a1Title << a[u"text"].toString();
+        EXPECT_EQ(a1Title, c.a1Title);
+    }
 }
 
 TEST_P(HostContract, WriteDuringADocumentsLoopIsReadBack)

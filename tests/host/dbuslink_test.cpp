@@ -14,6 +14,9 @@
 #include <QDBusMetaType>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -114,6 +117,48 @@ TEST_F(DBusLink, AScanMakesAFewRoundTripsNotOnePerCall)
     EXPECT_EQ(titles, 3);
     EXPECT_GT(calls, 15000);
     EXPECT_LT((connector.roundTrips() - before) * 500, calls) << connector.roundTrips() - before << " round trips";
+}
+
+TEST_F(DBusLink, WritesWaitForTheNextCallAndGoInOneRoundTrip)
+{
+    ASSERT_TRUE(m_host.start(m_bus.address(), {twoDrawings() + QStringLiteral("/B2.dxf")}));
+    host::DBusHostConnector connector(m_connection);
+    const auto revisionTexts = [this] {
+        const QString json = call(cadproto::str(cadproto::kControlPath), cadproto::Control::ModelState)
+                                 .arguments().value(0).toString();
+        QStringList texts;
+        const auto attributes = QJsonDocument::fromJson(json.toUtf8())[u"documents"][0][u"entities"][0][u"attributes"];
+        for (const QJsonValue& a : attributes.toArray())
+            texts << QStringLiteral("%1/%2").arg(a[u"text"].toString()).arg(a[u"updates"].toInt());
+        return texts;
+    };
+    {
+        const auto a = connector.attach();
+        ASSERT_EQ(a.status, host::AttachStatus::Attached);
+        auto docs = a.app->Documents();
+        auto ref = host::queryInterface<host::IAcadBlockReference>(
+            docs->Item(Variant(qint32(0)))->ModelSpace()->Item(Variant(qint32(0))));
+        const Variant attributes = ref->GetAttributes();
+        auto revNo = host::queryInterface<host::IAcadAttributeReference>(attributes.array().at(0).object());
+        auto revBy = host::queryInterface<host::IAcadAttributeReference>(attributes.array().at(1).object());
+
+        const qint64 before = connector.roundTrips();
+        revNo->setTextString(QStringLiteral("4"));
+        revNo->Update();
+        revBy->setTextString(QStringLiteral("AB"));
+        revBy->Update();
+        EXPECT_EQ(revNo->TextString(), QStringLiteral("4")); // served back, not fetched
+        EXPECT_EQ(connector.roundTrips(), before);
+        EXPECT_EQ(revisionTexts(), (QStringList{QStringLiteral("3/0"), QStringLiteral("MI/0")}));
+
+        EXPECT_EQ(docs->Count(), 1); // a call: the writes go first, in one round trip
+        EXPECT_EQ(connector.roundTrips(), before + 2);
+        EXPECT_EQ(revisionTexts(), (QStringList{QStringLiteral("4/1"), QStringLiteral("AB/1")}));
+
+        revNo->setTextString(QStringLiteral("5"));
+    }
+    // Released without a flush: the link sends what it held.
+    EXPECT_EQ(revisionTexts(), (QStringList{QStringLiteral("5/1"), QStringLiteral("AB/1")}));
 }
 
 TEST_F(DBusLink, AttachNeverStartsAHost)

@@ -1,0 +1,281 @@
+// Saving drawings back to DXF. Values written in the model reach the file
+// encoded as it requires; ezdxf (an independent reader) reads every value
+// back, and a line by line comparison shows nothing else changed.
+
+#include "dxfload.h"
+#include "dxfreader.h"
+#include "dxfsave.h"
+#include "dxftext.h"
+#include "dxfwriter.h"
+
+#include "cadhost/model/builder.h"
+#include "host/hosterror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// [[[tag, text], ...] per model space INSERT], as ezdxf reads the file.
+QJsonArray ezdxfAttributes(const QString& path)
+{
+    QProcess python;
+    python.start(QStringLiteral(TARNWICK_DXF_PYTHON), {QStringLiteral(READ_ATTRIBS_SCRIPT), path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        ADD_FAILURE() << "ezdxf could not read " << path.toStdString() << ": "
+                      << python.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+// The raw value line of an attribute, as expected.json has it (from ezdxf).
+QByteArray rawValue(const QString& file, int insert, const QString& tag)
+{
+    static const QJsonObject all = QJsonDocument::fromJson(
+        fileBytes(QStringLiteral(TARNWICK_DXF_DRAWINGS "/expected.json"))).object();
+    int seen = 0;
+    for (const QJsonValue& e : all[file][u"entities"].toArray()) {
+        if (e[u"type"] != u"INSERT"_s || seen++ != insert)
+            continue;
+        for (const QJsonValue& a : e[u"attribs"].toArray())
+            if (a[u"tag"].toString() == tag)
+                return QByteArray::fromHex(a[u"raw"].toString().toLatin1());
+    }
+    ADD_FAILURE() << "expected.json lacks " << tag.toStdString();
+    return {};
+}
+
+QList<QByteArray> linesOf(const QByteArray& data)
+{
+    QList<QByteArray> lines = data.split('\n');
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines;
+}
+
+struct Write
+{
+    int insert; // the n-th INSERT of model space
+    QString tag;
+    QString text;
+};
+
+struct SaveCase
+{
+    const char* file;
+    QList<Write> writes;
+};
+
+// Writes into the model as TextString does.
+void apply(cad::Document& doc, const Write& w)
+{
+    int seen = 0;
+    for (cad::Entity& e : doc.modelSpace) {
+        if (!e.isInsert() || seen++ != w.insert)
+            continue;
+        for (cad::Attribute& a : e.attributes)
+            if (a.tag == w.tag) {
+                a.text = w.text;
+                return;
+            }
+    }
+    ADD_FAILURE() << "no attribute " << w.tag.toStdString();
+}
+
+// What ezdxf should read after the writes: what it read before, changed.
+QJsonArray withWrites(QJsonArray inserts, const QList<Write>& writes)
+{
+    for (const Write& w : writes) {
+        QJsonArray attribs = inserts[w.insert].toArray();
+        for (qsizetype i = 0; i < attribs.size(); ++i)
+            if (attribs[i][0].toString() == w.tag)
+                attribs[i] = QJsonArray{w.tag, w.text};
+        inserts[w.insert] = attribs;
+    }
+    return inserts;
+}
+
+class SaveFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    // A copy of a test drawing, opened in the model.
+    std::shared_ptr<cad::Document> open(const char* file)
+    {
+        const QString path = m_dir.filePath(QString::fromLatin1(file));
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(TARNWICK_DXF_DRAWINGS "/") + QLatin1String(file), path));
+        return cad::openDxfDrawing(m_model, path);
+    }
+    int indexOf(const std::shared_ptr<cad::Document>& doc) const { return m_model.indexOf(doc->id); }
+
+    // Saves, then checks the file with ezdxf and line by line against before.
+    void saveAndCheck(const std::shared_ptr<cad::Document>& doc, const QList<Write>& writes,
+                      const QList<QByteArray>& oldRawValues)
+    {
+        const QByteArray before = fileBytes(doc->path);
+        const QJsonArray readBefore = ezdxfAttributes(doc->path);
+        for (const Write& w : writes)
+            apply(*doc, w);
+        ASSERT_NO_THROW(cad::saveDrawing(m_model, indexOf(doc)));
+
+        const QByteArray after = fileBytes(doc->path);
+        EXPECT_EQ(fileBytes(cad::backupPathOf(doc->path)), before) << "the .bak is the file as it was";
+        EXPECT_EQ(ezdxfAttributes(doc->path), withWrites(readBefore, writes));
+        // Only the value lines of the changed attributes differ.
+        const QList<QByteArray> oldLines = linesOf(before);
+        const QList<QByteArray> newLines = linesOf(after);
+        ASSERT_EQ(oldLines.size(), newLines.size());
+        QList<QByteArray> differing;
+        for (qsizetype i = 0; i < oldLines.size(); ++i)
+            if (oldLines[i] != newLines[i])
+                differing << oldLines[i];
+        QList<QByteArray> expected = oldRawValues;
+        std::sort(differing.begin(), differing.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(differing, expected);
+        EXPECT_EQ(before.count("\r\n"), after.count("\r\n")) << "line ends stay";
+        const QStringList left = QDir(m_dir.path()).entryList(QDir::Files);
+        for (const QString& name : left)
+            EXPECT_TRUE(name.endsWith(u".dxf") || name.endsWith(u".bak")) << "left behind: " << name.toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    cad::HostModel m_model;
+};
+
+TEST_F(SaveFixture, ChangedValuesAreWrittenInTheFilesEncodingAndNothingElse)
+{
+    const QString backslash = u"C:\\U+0041\\x"_s; // reads as an escape unless written as one
+    const SaveCase cases[] = {
+        {"ezdxf_r12.dxf", // R12, CP1252
+         {{0, u"ZTITLE"_s, u"Fassade € Nord"_s}, {0, u"ZDRAWN"_s, u"図面 Zoë"_s}, {0, u"ZSHEET"_s, backslash},
+          {0, u"ZITEM9"_s, QString()}}},
+        {"cp932_r2000.dxf", // R2000, CP932: a trail byte 0x5C, characters it lacks
+         {{0, u"ZTITLE"_s, u"配置図 改訂 ソ表"_s}, {0, u"ZDRAWN"_s, u"Ωβ ①"_s}, {1, u"ZTITLE"_s, u"価格 €6 ½"_s},
+          {1, u"ZSHEET"_s, u"11"_s}}},
+        {"titles_r2018.dxf", // R2018, UTF-8
+         {{0, u"ZTITLE"_s, u"断面図 B-B 😀"_s}, {0, u"ZDATE"_s, QString()}, {0, u"ZSHEET"_s, backslash}}},
+        {"r12_by_hand.dxf", // CR LF, padded group codes, escapes
+         {{0, u"ZTITLE"_s, u"Café"_s}, {0, u"ZSHEET"_s, u"図面 No.8 ﾃ"_s}}},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto doc = open(c.file);
+        QList<QByteArray> oldRaw;
+        for (const Write& w : c.writes)
+            oldRaw << rawValue(QLatin1String(c.file), w.insert, w.tag);
+        saveAndCheck(doc, c.writes, oldRaw);
+    }
+}
+
+TEST_F(SaveFixture, ASecondSaveFindsTheValuesWhereTheFirstPutThem)
+{
+    auto doc = open("cp932_r2000.dxf");
+    const QString longer = u"配置図 (長い名前に変わりました)"_s;
+    saveAndCheck(doc, {{0, u"ZTITLE"_s, longer}}, {rawValue(u"cp932_r2000.dxf"_s, 0, u"ZTITLE"_s)});
+    // One value written by the first save, one that it moved.
+    saveAndCheck(doc, {{0, u"ZTITLE"_s, u"短"_s}, {1, u"ZTITLE"_s, u"価格 ¥5"_s}},
+                 {dxfEncodeText(longer, u"CP932"_s, doc->path), rawValue(u"cp932_r2000.dxf"_s, 1, u"ZTITLE"_s)});
+}
+
+TEST_F(SaveFixture, RefusedSavesLeaveTheFileAsItWas)
+{
+    auto byHand = open("r12_by_hand.dxf");
+    auto changed = open("ezdxf_r12.dxf");
+    const QByteArray foreign = fileBytes(changed->path) + "999\nchanged by someone else\n";
+    {
+        QFile file(changed->path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("999\nchanged by someone else\n");
+    }
+    auto generated = m_model.addDocument(m_dir.filePath(u"made-up.dxf"_s));
+    const QByteArray byHandBytes = fileBytes(byHand->path);
+
+    struct Refusal
+    {
+        const char* what;
+        std::function<void()> prepare;
+        int index;
+        QString file;
+        QByteArray unchanged;
+    };
+    const Refusal cases[] = {
+        {"an attribute without a value line", [&] { apply(*byHand, {0, u"ZNOTE"_s, u"new"_s}); },
+         indexOf(byHand), byHand->path, byHandBytes},
+        {"a file changed since it was read", [&] { apply(*changed, {0, u"ZTITLE"_s, u"new"_s}); },
+         indexOf(changed), changed->path, foreign},
+        {"a drawing without a file", [] {}, indexOf(generated), generated->path, QByteArray()},
+        {"no such drawing", [] {}, 7, QString(), QByteArray()},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        EXPECT_THROW(cad::saveDrawing(m_model, c.index), host::HostError);
+        if (!c.file.isEmpty()) {
+            EXPECT_EQ(fileBytes(c.file), c.unchanged);
+            EXPECT_FALSE(QFile::exists(cad::backupPathOf(c.file)));
+        }
+    }
+}
+
+TEST(DxfEncodeText, AsTheFileRequires)
+{
+    struct Case
+    {
+        QString text;
+        const char* encoding;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {u"Café €"_s, "CP1252", "Caf\xE9 \x80"},
+        {u"図 A"_s, "CP1252", "\\U+56F3 A"},
+        {u"ソ表"_s, "CP932", "\x83\x5C\x95\x5C"},
+        {u"€"_s, "CP932", "\\U+20AC"},
+        {u"😀"_s, "CP932", "\\U+D83D\\U+DE00"},
+        {u"😀"_s, "UTF-8", "\xF0\x9F\x98\x80"},
+        {u"a\\U+0041 \\U+00e9"_s, "UTF-8", "a\\U+005CU+0041 \\U+005CU+00e9"},
+        {u"a\\b \\U+12 \\"_s, "CP1252", "a\\b \\U+12 \\"},
+        {QString(), "CP932", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " in " + c.encoding);
+        EXPECT_EQ(dxfEncodeText(c.text, QLatin1String(c.encoding), u"f.dxf"_s), c.bytes);
+    }
+    for (const QString& broken : {u"a\nb"_s, u"a\rb"_s, u"a"_s + QChar(u'\0')})
+        EXPECT_THROW(dxfEncodeText(broken, u"UTF-8"_s, u"f.dxf"_s), DxfError);
+}
+
+TEST(DxfEncodeText, ReadsBackAsWritten)
+{
+    const QString texts[] = {u"Ωβ ① ～ 〜 ﾃｽﾄ ¥ \\U+0041 😀"_s, u"Zoë € \\"_s};
+    for (const char* encoding : {"CP932", "CP1252", "CP1251", "UTF-8"})
+        for (const QString& text : texts) {
+            DxfTextDecoder decoder{QLatin1String(encoding)};
+            const QByteArray bytes = dxfEncodeText(text, QLatin1String(encoding), u"f.dxf"_s);
+            EXPECT_EQ(decoder.decode(std::string_view(bytes.constData(), size_t(bytes.size()))), text) << encoding;
+        }
+}
+
+} // namespace
