@@ -19,6 +19,29 @@ const QList<Command>& commands()
          {{QStringLiteral("format"), QStringLiteral("tsv|json"), QStringLiteral("Output format (default tsv).")}},
          {},
          runList},
+        {QStringLiteral("plot"),
+         QStringLiteral("plot [--printer NAME] [--paper NAME] [--style NAME] [--rows LIST | --all] [--vba] [--dry-run]"),
+         QStringLiteral("Acquire, then plot the chosen drawings as the window's 印刷 does, and print the report."),
+         QStringLiteral("Acquires as `list` does, takes the printer, paper and plot style table as the window would
+"
+                        "(the stored LastPrinter and LastCtbStb, the first paper with \"A4\") unless options give them,
+"
+                        "and plots every listed drawing, or the rows of --rows (positions in `tarnwick list` order),
+"
+                        "in that order. The run-on-plot file and command come from the settings file. Prints what was
+"
+                        "sent for each drawing and the outcome, appends it to $XDG_STATE_HOME/tarnwick/plot-runs.tsv,
+"
+                        "and exits with 1 when any drawing failed."),
+         {{QStringLiteral("printer"), QStringLiteral("NAME"), QStringLiteral("Printer (device) to plot on.")},
+          {QStringLiteral("paper"), QStringLiteral("NAME"), QStringLiteral("Paper name; \"A4\" in it takes the \"at A4\" scale.")},
+          {QStringLiteral("style"), QStringLiteral("NAME"), QStringLiteral("Plot style table.")},
+          {QStringLiteral("rows"), QStringLiteral("LIST"), QStringLiteral("Rows to plot, e.g. 1,3-5 (default: all).")},
+          {QStringLiteral("all"), QString(), QStringLiteral("Plot every listed drawing (the default).")},
+          {QStringLiteral("vba"), QString(), QStringLiteral("Plot through the host's plot object instead of PLOT.")},
+          {QStringLiteral("dry-run"), QString(), QStringLiteral("Print the command texts it would send; send none.")}},
+         {},
+         runPlot},
     };
     return all;
 }

@@ -45,5 +45,6 @@ const QList<Command>& commands();
 
 // Each subcommand's work.
 int runList(const Invocation& inv);
+int runPlot(const Invocation& inv);
 
 } // namespace cli

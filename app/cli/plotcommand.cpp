@@ -1,0 +1,111 @@
+// `tarnwick plot`: acquires like `list`, takes the plot choices as the window
+// would, then runs the batch plot over the chosen rows.
+
+#include "commands.h"
+#include "config/programfiles.h"
+#include "drawings/drawinglist.h"
+#include "plotting/plotrun.h"
+
+namespace cli {
+
+namespace {
+
+// "1,3-5" → {1, 3, 4, 5}; row positions of `tarnwick list`, 1-based.
+QList<int> parseRows(const QString& text, int rowCount)
+{
+    QList<int> rows;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList ends = part.trimmed().split(QLatin1Char('-'));
+        bool okA = false, okB = true;
+        const int a = ends[0].toInt(&okA);
+        const int b = ends.size() == 2 ? ends[1].toInt(&okB) : a;
+        if (ends.size() > 2 || !okA || !okB || a < 1 || b < a)
+            throw UsageError{QStringLiteral("--rows takes row numbers like 1,3-5, not '%1'").arg(part)};
+        if (b > rowCount)
+            throw UsageError{QStringLiteral("--rows: there are %1 rows").arg(rowCount)};
+        for (int r = a; r <= b; ++r)
+            rows << r;
+    }
+    return rows;
+}
+
+// Selects the entry with this text, adding it when the list lacks it (a
+// device that only the host offers, such as its PDF writer).
+void choose(ChoiceList& list, const QString& text)
+{
+    int index = int(list.items().indexOf(text));
+    if (index < 0) {
+        list.append(text);
+        index = int(list.items().indexOf(text));
+    }
+    list.select(index);
+}
+
+} // namespace
+
+int runPlot(const Invocation& inv)
+{
+    const QCommandLineParser& o = inv.options;
+    if (o.isSet(QStringLiteral("rows")) && o.isSet(QStringLiteral("all")))
+        throw UsageError{QStringLiteral("--rows and --all exclude each other")};
+    const Context& ctx = inv.context;
+    Session session(ctx.programPath, *ctx.connector, ctx.printers, *ctx.err);
+    session.acquire();
+    GridModel& grid = session.drawingList();
+    PlotChoices& choices = session.plotChoices();
+    if (o.isSet(QStringLiteral("printer"))) {
+        choose(choices.printers, o.value(QStringLiteral("printer")));
+        // The paper list follows the printer, as in the window.
+        try {
+            ListPaperNames(session.printers(), choices.printers.selected(), choices.papers);
+        } catch (const PaperQueryError&) {
+            choices.papers.clear();
+        }
+        choices.papers.select(firstA4(choices.papers));
+    }
+    if (o.isSet(QStringLiteral("paper")))
+        choose(choices.papers, o.value(QStringLiteral("paper")));
+    if (o.isSet(QStringLiteral("style")))
+        choose(choices.styles, o.value(QStringLiteral("style")));
+    if (o.isSet(QStringLiteral("rows"))) {
+        const QList<int> rows = parseRows(o.value(QStringLiteral("rows")), grid.rows() - 1);
+        for (int r = 1; r < grid.rows(); ++r)
+            grid.setFlag(kFileNameCol, r, rows.contains(r));
+    }
+    if (!choices.printers.hasSelection())
+        throw CommandError{QStringLiteral("tarnwick: プリンターが選ばれていません (--printer NAME)")};
+    if (!choices.styles.hasSelection())
+        throw CommandError{QStringLiteral("tarnwick: 印刷設定が選ばれていません (--style NAME)")};
+
+    bool runFlag = false;
+    ProgressState progress;
+    PlotRunWindow w;
+    w.drawingList = &grid;
+    w.choices = &choices;
+    w.progress = &progress;
+    w.runFlag = &runFlag;
+    w.acquiredFolder = session.folder();
+    w.lispFolder = tarnwick::programFolder(ctx.programPath);
+    const tarnwick::TarnwickSettings settings = session.settings();
+    w.runOnPlotFile = [settings] { return settings.FileName; };
+    w.runOnPlotCommand = [settings] { return settings.Command; };
+    const bool vba = o.isSet(QStringLiteral("vba"));
+    w.useVba = [vba] { return vba; };
+    w.setButtons = [](bool, bool) {};
+    w.tickedCount = [&grid] { return tickedCount(grid); };
+    PlotRunOptions options;
+    options.dryRun = o.isSet(QStringLiteral("dry-run"));
+    const RunReport report = Button2Click(session.connector(), session.dialogs(), w, options);
+
+    *ctx.out << report.text();
+    *ctx.out << report.summary(options.dryRun ? QStringLiteral("印刷予定") : QStringLiteral("印刷")) << '\n';
+    ctx.out->flush();
+    if (!options.dryRun && !report.entries().isEmpty()) {
+        const QString path = RunReport::stateFilePath(QStringLiteral("plot-runs.tsv"));
+        if (!report.appendTsv(path))
+            *ctx.err << QStringLiteral("tarnwick: %1 に記録できませんでした").arg(path) << Qt::endl;
+    }
+    return report.hasFailures() ? kExitFailure : kExitOk;
+}
+
+} // namespace cli
