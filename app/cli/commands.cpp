@@ -22,16 +22,11 @@ const QList<Command>& commands()
         {QStringLiteral("plot"),
          QStringLiteral("plot [--printer NAME] [--paper NAME] [--style NAME] [--rows LIST | --all] [--vba] [--dry-run]"),
          QStringLiteral("Acquire, then plot the chosen drawings as the window's 印刷 does, and print the report."),
-         QStringLiteral("Acquires as `list` does, takes the printer, paper and plot style table as the window would
-"
-                        "(the stored LastPrinter and LastCtbStb, the first paper with \"A4\") unless options give them,
-"
-                        "and plots every listed drawing, or the rows of --rows (positions in `tarnwick list` order),
-"
-                        "in that order. The run-on-plot file and command come from the settings file. Prints what was
-"
-                        "sent for each drawing and the outcome, appends it to $XDG_STATE_HOME/tarnwick/plot-runs.tsv,
-"
+         QStringLiteral("Acquires as `list` does, takes the printer, paper and plot style table as the window would\n"
+                        "(the stored LastPrinter and LastCtbStb, the first paper with \"A4\") unless options give them,\n"
+                        "and plots every listed drawing, or the rows of --rows (positions in `tarnwick list` order),\n"
+                        "in that order. The run-on-plot file and command come from the settings file. Prints what was\n"
+                        "sent for each drawing and the outcome, appends it to $XDG_STATE_HOME/tarnwick/plot-runs.tsv,\n"
                         "and exits with 1 when any drawing failed."),
          {{QStringLiteral("printer"), QStringLiteral("NAME"), QStringLiteral("Printer (device) to plot on.")},
           {QStringLiteral("paper"), QStringLiteral("NAME"), QStringLiteral("Paper name; \"A4\" in it takes the \"at A4\" scale.")},
