@@ -63,8 +63,8 @@ QString RunReport::text() const
         if (!e.detail.isEmpty())
             out += QStringLiteral("\t") + e.detail;
         out += QLatin1Char('\n');
-        if (!e.sent.isEmpty())
-            out += QStringLiteral("    ") + e.sent + QLatin1Char('\n');
+        for (const QString& line : e.sent.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            out += QStringLiteral("    ") + line + QLatin1Char('\n');
     }
     return out;
 }
