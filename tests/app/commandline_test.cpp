@@ -188,3 +188,43 @@ TEST_F(CommandLineTest, ListPrintsWhatTheWindowShows)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CommandLineTest, PlotDryRunSendsNothingAndPlotRunsTheChosenRows)
+{
+    connector = std::make_unique<cad::InProcessConnector>(sheetHost());
+    auto host = sheetHost();
+    cad::InProcessConnector hostConnector(host);
+
+    const CliRun dry = run({u"plot"_s, u"--style"_s, u"acad.ctb"_s, u"--dry-run"_s}, &hostConnector);
+    EXPECT_EQ(dry.rc, cli::kExitOk) << dry.err.toStdString();
+    EXPECT_TRUE(host->commands.isEmpty());
+    EXPECT_TRUE(dry.out.contains(u"PLOT\\rY\\rmodel\\rLaser\\rA4\\r"_s)) << dry.out.toStdString();
+
+    const CliRun real = run({u"plot"_s, u"--printer"_s, u"PDF"_s, u"--paper"_s, u"A3"_s, u"--style"_s,
+                             u"acad.ctb"_s, u"--rows"_s, u"2-3"_s},
+                            &hostConnector);
+    EXPECT_EQ(real.rc, cli::kExitOk) << real.err.toStdString();
+    QStringList plotted;
+    for (const cad::Command& c : host->commands)
+        if (c.text.startsWith(u"PLOT\r"_s)) {
+            plotted << host->documents[host->indexOf(c.documentId)]->name;
+            EXPECT_TRUE(c.text.startsWith(u"PLOT\rY\rmodel\rPDF\rA3\r"_s));
+        }
+    EXPECT_EQ(plotted, (QStringList{u"A-101.dxf"_s, u"A-103.dxf"_s})) << "rows 2 and 3 in list order";
+
+    EXPECT_EQ(run({u"plot"_s, u"--rows"_s, u"0"_s}, &hostConnector).rc, cli::kExitUsage);
+    EXPECT_EQ(run({u"plot"_s, u"--rows"_s, u"1"_s, u"--all"_s}, &hostConnector).rc, cli::kExitUsage);
+
+    // The host goes away during the plot run, after acquisition: a dry run
+    // tells how many calls acquisition takes.
+    const qint64 before = host->calls;
+    run({u"list"_s}, &hostConnector);
+    host->failAfterCalls = host->calls + (host->calls - before) + 10;
+    const CliRun failed = run({u"plot"_s, u"--style"_s, u"acad.ctb"_s}, &hostConnector);
+    EXPECT_EQ(failed.rc, cli::kExitFailure);
+    EXPECT_TRUE(failed.out.contains(u"failed"_s)) << failed.out.toStdString() << failed.err.toStdString();
+}
+
+} // namespace
