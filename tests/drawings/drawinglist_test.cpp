@@ -4,7 +4,9 @@
 
 #include "formfixture.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -64,6 +66,35 @@ TEST_F(DrawingListTest, MousePressOnFileNameTogglesTickAndRecordsCell)
     press(Qt::LeftButton, 1, 2);
     EXPECT_TRUE(f.StringGrid1->flag(1, 2));
     EXPECT_EQ(f.Label5->text(), u"3"_s);
+}
+
+// The toolkit reports the second press of a quick double click as a double
+// click: it must toggle like the first.
+TEST_F(DrawingListTest, DoubleClickOnFileNameTogglesTwice)
+{
+    TForm5& f = acquired();
+    QWidget* viewport = f.StringGrid1->viewport();
+    const QPoint at = cellCentre(1, 2);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(viewport, &dbl);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(f.StringGrid1->flag(1, 2)) << "toggled off and on again";
+    EXPECT_EQ(f.Label5->text(), u"3"_s);
+}
+
+// The classic grid has no type-ahead: a letter must not move the current
+// cell, which would show another drawing in the host.
+TEST_F(DrawingListTest, TypingALetterMovesNoCurrentCell)
+{
+    TForm5& f = acquired();
+    f.StringGrid1->setFocus();
+    const int row = f.StringGrid1->row();
+    QTest::keyClicks(f.StringGrid1, u"CB"_s);
+    EXPECT_EQ(f.StringGrid1->row(), row);
+    EXPECT_TRUE(model->zooms.isEmpty());
 }
 
 TEST_F(DrawingListTest, SpaceBarTogglesOnlyInTheFileNameColumn)
