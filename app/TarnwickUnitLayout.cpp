@@ -182,6 +182,7 @@ void TForm5::createControls()
     StringGrid2->setSelectionMode(QAbstractItemView::ContiguousSelection);
     StringGrid2->setRowMovingEnabled(true);
     StringGrid2->setCellsEditable(true);
+    StringGrid2->gridModel().setMarkEdits(true);
     auto* page2 = new Anchors(p, kPageSize);
     page2->add(Edit2, Edit2->geometry(), Anchors::Right);
     page2->add(StringGrid2, {3, 68, 482, 274}, Anchors::Right | Anchors::Bottom);

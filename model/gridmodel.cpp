@@ -202,7 +202,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::ForegroundRole:
         // Edited values stand out, so the user sees what a write-back sends.
-        if (m_editable && index.column() >= m_fixedCols && c->text != c->acquired)
+        if (m_markEdits && index.column() >= m_fixedCols && c->text != c->acquired)
             return QBrush(QColor(0, 0, 205));
         return {};
     default:

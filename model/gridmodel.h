@@ -51,6 +51,9 @@ public:
 
     bool cellsEditable() const { return m_editable; }
     void setCellsEditable(bool on);
+    // Cells whose text differs from the value as acquired are drawn in
+    // another colour (the information grid: what a write-back will send).
+    void setMarkEdits(bool on) { m_markEdits = on; }
 
     // Whole-row operations that keep each cell's text, acquired value and
     // flag together.
@@ -91,4 +94,5 @@ private:
     int m_fixedCols = 1;
     int m_defaultColWidth = 64;
     bool m_editable = false;
+    bool m_markEdits = false;
 };
