@@ -139,7 +139,8 @@ int main(int argc, char** argv)
     QtPrinters systemPrinters;
     OncePerRunPrinters printers(systemPrinters);
     services.printers = &printers;
-    services.programPath = QApplication::applicationFilePath();
+    // Named after the program, in the folder its files are used from.
+    services.programPath = tarnwick::preparedProgramPath(QApplication::applicationFilePath());
 
     int rc = 0;
     {

@@ -1,6 +1,11 @@
 #include "config/programfiles.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <unistd.h>
 
 namespace tarnwick {
 
@@ -18,6 +23,37 @@ QString withoutExtension(const QString& path)
     return dot > lastSeparator(path) ? path.left(dot) : path;
 }
 
+bool usableBesideProgram(const QString& folder)
+{
+    const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QString real = info.canonicalFilePath();
+    if (real.isEmpty() || real == u"/usr" || real.startsWith(QStringLiteral("/usr/")))
+        return false;
+    // access() asks the kernel, so ACLs and read-only mounts count too.
+    return ::access(QFile::encodeName(real).constData(), W_OK | X_OK) == 0;
+}
+
+QString userConfigFolder()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(base) + QStringLiteral("/tarnwick/");
+}
+
+void copyIfMissing(const QString& from, const QString& to)
+{
+    if (QFile::exists(to) || !QFile::exists(from))
+        return;
+    if (!QFile::copy(from, to)) {
+        qWarning("cannot copy %s to %s", qPrintable(from), qPrintable(to));
+        return;
+    }
+    // The copy is the user's own file, even when the original is read-only.
+    QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                  | QFileDevice::ReadOther);
+}
+
 } // namespace
 
 QString programFolder(const QString& programPath)
@@ -33,6 +69,29 @@ QString settingsFilePath(const QString& programPath)
 QString definitionFilePath(const QString& programPath)
 {
     return withoutExtension(programPath) + QStringLiteral(".tsv");
+}
+
+QString programFilesFolder(const QString& programPath)
+{
+    const QString folder = programFolder(programPath);
+    return usableBesideProgram(folder) ? folder : userConfigFolder();
+}
+
+QString preparedProgramPath(const QString& programPath)
+{
+    const QString folder = programFilesFolder(programPath);
+    if (folder == programFolder(programPath))
+        return programPath;
+    if (!QFileInfo::exists(folder)) {
+        if (QDir().mkpath(folder))
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        else
+            qWarning("cannot make the folder %s", qPrintable(folder));
+    }
+    const QString inFolder = folder + programPath.mid(programFolder(programPath).size());
+    copyIfMissing(settingsFilePath(programPath), settingsFilePath(inFolder));
+    copyIfMissing(definitionFilePath(programPath), definitionFilePath(inFolder));
+    return inFolder;
 }
 
 } // namespace tarnwick

@@ -1,0 +1,33 @@
+# What an installed Tarnwick holds besides its two programs (their install()
+# rules sit beside their targets), and the Debian package CPack makes of it.
+include(GNUInstallDirs)
+set(tarnwick_packaging ${PROJECT_SOURCE_DIR}/packaging)
+
+install(FILES ${tarnwick_packaging}/tarnwick.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${tarnwick_packaging}/tarnwick.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${tarnwick_packaging}/tarnwick.1 ${tarnwick_packaging}/cadhost.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Sample drawings, the sample definition file and plot style tables, whatever
+# examples/ holds when installing.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwick)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tarnwick)
+set(CPACK_PACKAGE_CONTACT "Tarnwick developers <tarnwick@example.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch plotting and title-block editing for drawings open in a CAD host")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tarnwick attaches to a running CAD host over D-Bus, lists the drawings
+open in the active drawing's folder with their limits, scale factors and
+title-block attribute values, plots the ticked ones in one run and writes
+edited values back. cadhost, a stand-in CAD host that serves DXF drawings,
+comes with it.")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# Libraries come from dpkg-shlibdeps; the platform plugins are loaded at run
+# time, so no library names them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk, dbus-daemon, libglib2.0-bin")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
