@@ -11,6 +11,11 @@ install(FILES ${tarnwick_packaging}/tarnwick.1 ${tarnwick_packaging}/cadhost.1
 # examples/ holds when installing.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwick)
 
+# Installing and packaging take what is built (scripts/package builds first);
+# without this, CPack's walk over every target to check it takes longer than
+# making the package.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnwick)
 set(CPACK_PACKAGE_CONTACT "Tarnwick developers <tarnwick@example.invalid>")
