@@ -52,11 +52,27 @@ int argument(const QStringList& args, int i, int fallback)
     return ok && v > 0 ? v : fallback;
 }
 
+int run(QCoreApplication& app);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    try {
+        return run(app);
+    } catch (const host::HostError& e) {
+        // A host that fails or goes away ends the run with its message, not an abort.
+        std::fprintf(stderr, "host error: %s\n", qPrintable(e.message()));
+        QDBusConnection::disconnectFromBus(QStringLiteral("bench"));
+        return 3;
+    }
+}
+
+namespace {
+
+int run(QCoreApplication& app)
+{
     QStringList args = app.arguments();
     const auto option = [&args](const char* name) {
         const auto at = args.indexOf(QLatin1String(name));
@@ -157,3 +173,5 @@ int main(int argc, char** argv)
     QDBusConnection::disconnectFromBus(QStringLiteral("bench"));
     return mismatched == 0 ? 0 : 2;
 }
+
+} // namespace

@@ -2,6 +2,8 @@
 
 #include "app/generate.h"
 
+#include <algorithm>
+
 namespace {
 
 using host::Variant;
@@ -61,8 +63,9 @@ ScanResult acquisitionScan(host::IAcadApplication& app)
             const QString name = ref->Name();
             const Variant attributes = ref->GetAttributes();
             const host::VariantArray& array = attributes.array();
-            for (qint32 e = array.lowerBound; e <= array.upperBound(); ++e) {
-                auto att = host::queryInterface<host::IAcadAttributeReference>(array.at(e).object());
+            // By element position: an index loop up to the upper bound could overflow.
+            for (const Variant& element : array.items) {
+                auto att = host::queryInterface<host::IAcadAttributeReference>(element.object());
                 const QString tag = att->TagString();
                 for (Definition& d : defs)
                     if (!d.settled && d.block == name && d.tag == tag) {
@@ -86,7 +89,8 @@ int titleBlockWriteBack(host::IAcadApplication& app, const QString& suffix)
     auto docs = app.Documents();
     for (qint32 j = 0, n = docs->Count(); j < n; ++j) {
         auto space = docs->Item(Variant(j))->ModelSpace();
-        for (qint32 k = space->Count() - 1; k >= 0; --k) { // the title block sits near the end
+        // From the end, where the title block sits; Count() - 1 would overflow for INT32_MIN.
+        for (qint32 k = std::max(space->Count(), 0); k-- > 0;) {
             auto entity = space->Item(Variant(k));
             if (entity->EntityName() != u"AcDbBlockReference")
                 continue;

@@ -3,9 +3,73 @@
 #include "dxfreader.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace cad {
+namespace {
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The file's bytes. O_NONBLOCK: opening a FIFO must not wait for a writer;
+// the type is checked on the open descriptor, so a file swapped after the
+// check is not read either.
+QByteArray readRegularFile(const QString& path, qint64 maxBytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw DxfError(path, 0, QStringLiteral("cannot open: %1").arg(systemError()));
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw DxfError(path, 0, QStringLiteral("cannot read: %1").arg(systemError()));
+    if (!S_ISREG(st.st_mode))
+        throw DxfError(path, 0, S_ISDIR(st.st_mode) ? QStringLiteral("cannot open: it is a folder")
+                                                     : QStringLiteral("cannot open: not a regular file"));
+    const auto tooLarge = [&] {
+        return DxfError(path, 0, QStringLiteral("cannot open: larger than %1 MiB").arg(maxBytes >> 20));
+    };
+    if (st.st_size > maxBytes)
+        throw tooLarge();
+    QByteArray data;
+    data.resize(qsizetype(st.st_size));
+    qsizetype done = 0;
+    for (;;) {
+        if (done == data.size()) {
+            // A file that grew since fstat: read on, within the limit.
+            if (data.size() > maxBytes)
+                throw tooLarge();
+            data.resize(std::min<qint64>(data.size() + 65536, maxBytes + 1));
+        }
+        const ssize_t n = ::read(fd, data.data() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw DxfError(path, 0, QStringLiteral("cannot read: %1").arg(systemError()));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    data.truncate(done);
+    return data;
+}
+
+} // namespace
 
 QList<Entity> modelSpaceOf(const DxfDrawing& drawing)
 {
@@ -32,20 +96,38 @@ QList<Entity> modelSpaceOf(const DxfDrawing& drawing)
     return entities;
 }
 
-std::shared_ptr<Document> openDxfDrawing(HostModel& model, const QString& path)
+LoadedDrawing loadDxfDrawing(const QString& path, qint64 maxBytes)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QByteArray data = readDxfFileBytes(absolute); // raises before the model changes
-    const DxfDrawing drawing = readDxfData(data, absolute);
-    auto doc = model.addDocument(absolute);
-    doc->fileEncoding = drawing.textEncodingName;
-    doc->fileDigest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    LoadedDrawing loaded;
+    loaded.path = QFileInfo(path).absoluteFilePath();
+    const QByteArray data = readRegularFile(loaded.path, maxBytes);
+    const DxfDrawing drawing = readDxfData(data, loaded.path);
+    loaded.fileEncoding = drawing.textEncodingName;
+    loaded.fileDigest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    for (int i = 0; i < 2; ++i) {
+        loaded.limMin[i] = drawing.limMin[i];
+        loaded.limMax[i] = drawing.limMax[i];
+    }
+    loaded.modelSpace = modelSpaceOf(drawing);
+    return loaded;
+}
+
+std::shared_ptr<Document> openLoadedDrawing(HostModel& model, LoadedDrawing drawing)
+{
+    auto doc = model.addDocument(drawing.path);
+    doc->fileEncoding = drawing.fileEncoding;
+    doc->fileDigest = drawing.fileDigest;
     for (int i = 0; i < 2; ++i) {
         doc->limMin[i] = drawing.limMin[i];
         doc->limMax[i] = drawing.limMax[i];
     }
-    doc->modelSpace = modelSpaceOf(drawing);
+    doc->modelSpace = std::move(drawing.modelSpace);
     return doc;
+}
+
+std::shared_ptr<Document> openDxfDrawing(HostModel& model, const QString& path)
+{
+    return openLoadedDrawing(model, loadDxfDrawing(path)); // raises before the model changes
 }
 
 } // namespace cad

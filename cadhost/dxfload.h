@@ -10,10 +10,31 @@ struct DxfDrawing;
 
 namespace cad {
 
-// Reads the drawing and opens it as the active one: DWGNAME and DWGPREFIX
-// from its absolute path, limits from the header, model space in file order.
-// Raises DxfError (naming the file, and the line where it can) when the file
-// cannot be read; the model is then left as it was.
+// Drawings larger than this are refused: reading one takes a few times its
+// size in memory.
+inline constexpr qint64 kMaxDrawingBytes = qint64(512) << 20;
+
+// A drawing read from its file, not yet in a model: made on any thread.
+struct LoadedDrawing
+{
+    QString path; // absolute
+    QString fileEncoding;  // iconv name of the file's strings
+    QByteArray fileDigest; // SHA-256 of the file as read
+    double limMin[2] = {0.0, 0.0};
+    double limMax[2] = {420.0, 297.0};
+    QList<Entity> modelSpace;
+};
+
+// Reads a regular file of at most maxBytes (a folder, device, FIFO or socket
+// is refused without reading from it, so nothing blocks or grows without
+// end). Raises DxfError naming the file, and the line where it can.
+LoadedDrawing loadDxfDrawing(const QString& path, qint64 maxBytes = kMaxDrawingBytes);
+
+// Opens a loaded drawing as the active one: DWGNAME and DWGPREFIX from its
+// path, limits from the header, model space in file order.
+std::shared_ptr<Document> openLoadedDrawing(HostModel& model, LoadedDrawing drawing);
+
+// Both of the above; the model is left as it was when the file cannot be read.
 std::shared_ptr<Document> openDxfDrawing(HostModel& model, const QString& path);
 
 // The model space of a drawing read from DXF.

@@ -2,6 +2,7 @@
 // automation object model on D-Bus as BricscadApp.AcadApplication until
 // SIGINT or SIGTERM.
 
+#include "app/drawingloader.h"
 #include "app/faults.h"
 #include "app/generate.h"
 #include "app/quitsignals.h"
@@ -62,9 +63,13 @@ int main(int argc, char** argv)
                        "  gdbus call --session --dest %1 --object-path /Control \\\n"
                        "    --method com.tarnwick.CadHost.Control.ListDrawings\n"
                        "(OpenDrawing PATH, CloseDrawing INDEX, SetActive INDEX, ListDrawings, CommandLog,\n"
-                       "ModelState).\n\n"
+                       "ModelState).\n"
+                       "OpenDrawing reads the file in the background and answers once it is open; other calls\n"
+                       "are answered meanwhile. Only regular files are opened, of at most %3 MiB (more is\n"
+                       "refused: reading takes a few times a drawing's size in memory).\n\n"
                        "Faults for tests (--fault SPEC; DRAWING is a DWGNAME, HANDLE an entity's handle):\n%2")
-            .arg(QLatin1String(host::kHostProgId), cadhost::faultForms().chopped(1)));
+            .arg(QLatin1String(host::kHostProgId), cadhost::faultForms().chopped(1))
+            .arg(cad::kMaxDrawingBytes >> 20));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("DRAWING.dxf"), QStringLiteral("Drawings to open, in order."),
                                  QStringLiteral("[DRAWING.dxf...]"));
@@ -118,20 +123,26 @@ int main(int argc, char** argv)
             return fail(error, 2);
     }
 
+    // Watched before the bus is reached: a SIGTERM from then on ends the host cleanly.
+    cadhost::QuitOnSignals quit;
+    if (!quit.isValid())
+        return fail(QStringLiteral("cannot watch for SIGINT and SIGTERM"), 1);
+
     QDBusConnection bus = parser.isSet(busOption)
         ? QDBusConnection::connectToBus(parser.value(busOption), QStringLiteral("cadhost"))
         : QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return fail(QStringLiteral("cannot connect to the bus: %1").arg(bus.lastError().message()), 1);
 
+    cadhost::DrawingLoader loader(model, cad::kMaxDrawingBytes);
     cadhost::ControlActions control;
-    control.openDrawing = [model](const QString& path) {
-        try {
-            cad::openDxfDrawing(*model, path);
-        } catch (const DxfError& e) {
-            throw host::HostError(QStringLiteral("cannot open %1").arg(e.message()));
-        }
-        return int(model->documents.size()) - 1;
+    control.openDrawing = [&loader](const QString& path, cadhost::LaterReply reply) {
+        loader.open(path, [reply](std::variant<int, QString> outcome) {
+            if (const int* index = std::get_if<int>(&outcome))
+                reply.answer({*index});
+            else
+                reply.fail(std::get<QString>(outcome));
+        });
     };
     cadhost::HostService service(model, control);
     QString error;
@@ -148,9 +159,6 @@ int main(int argc, char** argv)
                     3);
     }
 
-    cadhost::QuitOnSignals quit;
-    if (!quit.isValid())
-        return fail(QStringLiteral("cannot watch for SIGINT and SIGTERM"), 1);
     tellReady(readyFd);
     const int code = app.exec();
 

@@ -149,11 +149,11 @@ int LoadAttDefs(const QString& tsvPath)
 
 TextEncoding saveDefinitionLines(const QString& tsvPath, const QStringList& lines)
 {
-    const TextEncoding encoding = readTextFileIfExists(tsvPath).value_or(TextFile{}).encoding;
+    const TextFile previous = readTextFileIfExists(tsvPath).value_or(TextFile{});
     QString text;
     for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    return writeTextFile(tsvPath, text, encoding);
+        text += withoutLoneSurrogates(line) + QStringLiteral("\r\n");
+    return writeTextFile(tsvPath, text, previous);
 }
 
 } // namespace tarnwick

@@ -55,7 +55,8 @@ int LoadAttDefs(const QString& tsvPath);
 // an empty file). The file keeps the encoding it has on disk, which is the one
 // it was loaded in: nothing needs to be remembered between load and save. A
 // new file is UTF-8 without BOM; lines its encoding cannot carry make it UTF-8
-// with BOM. Written through QSaveFile, so a failure leaves the previous file
+// with BOM. Unchanged lines keep their bytes; unpaired surrogates are written
+// as U+FFFD. Written through QSaveFile, so a failure leaves the previous file
 // whole. Throws ConfigFileError naming the file, also when a file exists but
 // cannot be read (it is then left alone rather than overwritten unseen).
 // Returns the encoding written.

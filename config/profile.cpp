@@ -126,7 +126,7 @@ QString valueAsRead(QStringView value)
 // The text to put after '=' so that valueAsRead gives the value back.
 QString valueAsWritten(const QString& value)
 {
-    QString text = value;
+    QString text = withoutLoneSurrogates(value);
     text.replace(u'\r', u' ').replace(u'\n', u' ');
     if (!text.isEmpty() && (isBlank(text.front()) || isBlank(text.back()) || isQuote(text.front()) || isQuote(text.back())))
         return u'"' + text + u'"';
@@ -145,9 +145,11 @@ bool hasBlankAtEnd(const QString& s)
 
 void checkNames(const QString& section, const QString& key)
 {
-    if (section.isEmpty() || hasBlankAtEnd(section) || hasLineBreak(section) || section.contains(u']'))
+    // A name with an unpaired surrogate could not be stored so that it is found again.
+    if (section.isEmpty() || hasBlankAtEnd(section) || hasLineBreak(section) || section.contains(u']')
+        || hasLoneSurrogate(section))
         throw std::invalid_argument("unusable INI section name");
-    if (key.isEmpty() || hasBlankAtEnd(key) || hasLineBreak(key) || key.contains(u'=')
+    if (key.isEmpty() || hasBlankAtEnd(key) || hasLineBreak(key) || key.contains(u'=') || hasLoneSurrogate(key)
         || key.front() == u';' || key.front() == u'[')
         throw std::invalid_argument("unusable INI key name");
 }
@@ -222,7 +224,7 @@ void IniProfile::writeString(const QString& section, const QString& key, const Q
 {
     checkNames(section, key);
     const TextFile file = readTextFileIfExists(m_path).value_or(TextFile{});
-    writeTextFile(m_path, withValue(file.text, section, key, value), file.encoding);
+    writeTextFile(m_path, withValue(file.text, section, key, value), file);
 }
 
 } // namespace tarnwick

@@ -38,9 +38,10 @@ public:
     // line stays as it was, byte for byte. A value that would change on
     // reading (blank or quote at either end) is written in double quotes, so
     // any single-line value reads back as written; CR and LF in a value are
-    // written as blanks. Names must be plain: a key without '=', a section
-    // without ']', neither empty, with blanks at an end or with line breaks
-    // (std::invalid_argument otherwise). Throws ConfigFileError when the file
+    // written as blanks, unpaired surrogates as U+FFFD. Names must be plain:
+    // a key without '=', a section without ']', neither empty, with blanks at
+    // an end, line breaks or unpaired surrogates (std::invalid_argument
+    // otherwise). Throws ConfigFileError when the file
     // exists but cannot be read, or cannot be written; the file then keeps
     // its previous content.
     void writeString(const QString& section, const QString& key, const QString& value);

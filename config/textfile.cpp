@@ -1,6 +1,7 @@
 #include "config/textfile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -34,12 +35,6 @@ QStringDecoder cp932Decoder()
     if (!decoder.isValid())
         throw std::runtime_error("CP932 text conversion is not available (Qt built without ICU)");
     return decoder;
-}
-
-QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes)
-{
-    QStringDecoder decoder(encoding, kDecodeFlags);
-    return decoder.decode(bytes);
 }
 
 // nullopt when the text has a character CP932 cannot carry. The decode check
@@ -102,39 +97,132 @@ QList<TextLine> splitLinesKeepingEnds(const QString& text)
 
 TextFile decodeText(const QByteArray& bytes)
 {
+    const auto withBomDecoded = [&bytes](QStringConverter::Encoding decoding, QByteArrayView bom, TextEncoding encoding) {
+        QStringDecoder decoder(decoding, kDecodeFlags);
+        const QString text = decoder.decode(QByteArrayView(bytes).sliced(bom.size()));
+        // Qt's UTF-16 decoder passes over a last odd byte without an error.
+        const bool cut = decoding != QStringConverter::Utf8 && (bytes.size() - bom.size()) % 2 != 0;
+        return TextFile{text, encoding, decoder.hasError() || cut, bytes};
+    };
     if (bytes.startsWith(kUtf8Bom))
-        return {decodeWith(QStringConverter::Utf8, QByteArrayView(bytes).sliced(kUtf8Bom.size())), TextEncoding::Utf8Bom};
+        return withBomDecoded(QStringConverter::Utf8, kUtf8Bom, TextEncoding::Utf8Bom);
     if (bytes.startsWith(kUtf16LEBom))
-        return {decodeWith(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(kUtf16LEBom.size())), TextEncoding::Utf16LE};
+        return withBomDecoded(QStringConverter::Utf16LE, kUtf16LEBom, TextEncoding::Utf16LE);
     if (bytes.startsWith(kUtf16BEBom))
-        return {decodeWith(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(kUtf16BEBom.size())), TextEncoding::Utf16BE};
+        return withBomDecoded(QStringConverter::Utf16BE, kUtf16BEBom, TextEncoding::Utf16BE);
 
     QStringDecoder utf8(QStringConverter::Utf8, kDecodeFlags);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
-        return {text, TextEncoding::Utf8};
+        return {text, TextEncoding::Utf8, false, bytes};
     QStringDecoder cp932 = cp932Decoder();
     const QString cp932Text = cp932.decode(bytes);
-    return {cp932Text, TextEncoding::Cp932, cp932.hasError()};
+    return {cp932Text, TextEncoding::Cp932, cp932.hasError(), bytes};
 }
 
-EncodedText encodeText(const QString& text, TextEncoding encoding)
+bool hasLoneSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+QString withoutLoneSurrogates(const QString& text)
+{
+    if (!hasLoneSurrogate(text))
+        return text;
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out.at(i).isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (out.at(i).isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+namespace {
+
+std::optional<QByteArray> encodeIn(const QString& text, TextEncoding encoding)
 {
     switch (encoding) {
-    case TextEncoding::Utf8:
-        return {text.toUtf8(), encoding};
-    case TextEncoding::Utf8Bom:
-        break;
-    case TextEncoding::Utf16LE:
-        return {withBom(kUtf16LEBom, encodeWith(QStringConverter::Utf16LE, text)), encoding};
-    case TextEncoding::Utf16BE:
-        return {withBom(kUtf16BEBom, encodeWith(QStringConverter::Utf16BE, text)), encoding};
-    case TextEncoding::Cp932:
-        if (std::optional<QByteArray> bytes = encodeCp932(text))
-            return {*bytes, encoding};
-        break;
+    case TextEncoding::Utf8: return text.toUtf8();
+    case TextEncoding::Utf8Bom: return withBom(kUtf8Bom, text.toUtf8());
+    case TextEncoding::Utf16LE: return withBom(kUtf16LEBom, encodeWith(QStringConverter::Utf16LE, text));
+    case TextEncoding::Utf16BE: return withBom(kUtf16BEBom, encodeWith(QStringConverter::Utf16BE, text));
+    case TextEncoding::Cp932: return encodeCp932(text);
     }
-    return {withBom(kUtf8Bom, text.toUtf8()), TextEncoding::Utf8Bom};
+    return std::nullopt;
+}
+
+// Lines of CP932 bytes: CR and LF bytes are never part of a two-byte character.
+QList<QByteArrayView> splitByteLines(QByteArrayView bytes)
+{
+    QList<QByteArrayView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        lines.append(bytes.sliced(start, i - start));
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines.append(bytes.sliced(start));
+    return lines;
+}
+
+// CP932 in which a line whose text the previous bytes hold keeps those
+// bytes; new and changed lines are encoded afresh.
+std::optional<QByteArray> encodeCp932KeepingLines(const QString& text, QByteArrayView previous)
+{
+    QHash<QString, QList<QByteArrayView>> kept; // a line's text -> its byte forms, in file order
+    for (QByteArrayView line : splitByteLines(previous)) {
+        QStringDecoder decoder = cp932Decoder();
+        const QString lineText = decoder.decode(line);
+        if (!decoder.hasError())
+            kept[lineText].append(line);
+    }
+    QByteArray out;
+    for (const TextLine& line : splitLinesKeepingEnds(text)) {
+        QList<QByteArrayView>& forms = kept[line.content];
+        if (!forms.isEmpty()) {
+            out += forms.takeFirst();
+        } else if (std::optional<QByteArray> bytes = encodeCp932(line.content)) {
+            out += *bytes;
+        } else {
+            return std::nullopt;
+        }
+        out += line.ending.toLatin1();
+    }
+    return out;
+}
+
+bool readsBackAs(const QByteArray& bytes, const QString& text)
+{
+    const TextFile decoded = decodeText(bytes);
+    return !decoded.undecodable && decoded.text == text;
+}
+
+} // namespace
+
+EncodedText encodeText(const QString& text, TextEncoding encoding, QByteArrayView previous)
+{
+    std::optional<QByteArray> bytes = encoding == TextEncoding::Cp932 && !previous.isEmpty()
+        ? encodeCp932KeepingLines(text, previous)
+        : encodeIn(text, encoding);
+    if (bytes && readsBackAs(*bytes, text))
+        return {*bytes, encoding};
+    // Every text without unpaired surrogates reads back from UTF-8 with a BOM.
+    bytes = encodeIn(text, TextEncoding::Utf8Bom);
+    if (!readsBackAs(*bytes, text))
+        throw std::invalid_argument("text with an unpaired surrogate cannot be stored");
+    return {*bytes, TextEncoding::Utf8Bom};
 }
 
 TextFile readTextFile(const QString& path)
@@ -160,9 +248,16 @@ std::optional<TextFile> readTextFileIfExists(const QString& path)
     return readTextFile(path);
 }
 
-TextEncoding writeTextFile(const QString& path, const QString& text, TextEncoding encoding)
+namespace {
+
+TextEncoding writeEncoded(const QString& path, const QString& text, TextEncoding encoding, QByteArrayView previous)
 {
-    const EncodedText encoded = encodeText(text, encoding);
+    EncodedText encoded;
+    try {
+        encoded = encodeText(text, encoding, previous);
+    } catch (const std::invalid_argument&) {
+        throw ConfigFileError::cannotWrite(path, QStringLiteral("保存できない文字があります"));
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw ConfigFileError::cannotWrite(path, file.errorString());
@@ -171,6 +266,18 @@ TextEncoding writeTextFile(const QString& path, const QString& text, TextEncodin
     if (!file.commit())
         throw ConfigFileError::cannotWrite(path, file.errorString());
     return encoded.encoding;
+}
+
+} // namespace
+
+TextEncoding writeTextFile(const QString& path, const QString& text, TextEncoding encoding)
+{
+    return writeEncoded(path, text, encoding, {});
+}
+
+TextEncoding writeTextFile(const QString& path, const QString& text, const TextFile& previous)
+{
+    return writeEncoded(path, text, previous.encoding, previous.bytes);
 }
 
 } // namespace tarnwick

@@ -16,9 +16,11 @@ enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Cp932 };
 struct TextFile {
     QString text;
     TextEncoding encoding = TextEncoding::Utf8;
-    // Bytes that are neither UTF-8 nor CP932: writing the text back would
-    // change the file beyond what was written.
+    // Bytes that are neither UTF-8 nor CP932, or that break the encoding a
+    // BOM names: writing the text back would change the file beyond what
+    // was written.
     bool undecodable = false;
+    QByteArray bytes; // as read, so that a writer can keep untouched lines' bytes
 };
 
 // A configuration file that cannot be read or written. message() is the
@@ -50,13 +52,23 @@ TextFile decodeText(const QByteArray& bytes);
 
 struct EncodedText {
     QByteArray bytes;
-    TextEncoding encoding; // the one actually used
+    TextEncoding encoding = TextEncoding::Utf8; // the one actually used
 };
 
-// Encodes in the given encoding, BOM included where it has one. Text that the
-// encoding cannot carry (only possible for CP932) is encoded as UTF-8 with a
-// BOM instead, so nothing is lost.
-EncodedText encodeText(const QString& text, TextEncoding encoding);
+// Unpaired surrogates replaced by U+FFFD: no file encoding here stores them
+// so that they read back.
+QString withoutLoneSurrogates(const QString& text);
+bool hasLoneSurrogate(QStringView text);
+
+// Encodes in the given encoding, BOM included where it has one, such that
+// decodeText gives the text back. Where the encoding cannot do that (a
+// character CP932 lacks, CP932 bytes that would read as UTF-8, a leading
+// U+FEFF without a BOM) the text is encoded as UTF-8 with a BOM instead.
+// previous: the bytes the text was read from; a CP932 line whose text is
+// unchanged keeps its bytes (CP932 has several byte forms for some
+// characters). Throws std::invalid_argument for a text no encoding gives
+// back (an unpaired surrogate).
+EncodedText encodeText(const QString& text, TextEncoding encoding, QByteArrayView previous = {});
 
 // Throws ConfigFileError when the file cannot be read (a missing file included).
 TextFile readTextFile(const QString& path);
@@ -69,5 +81,8 @@ std::optional<TextFile> readTextFileIfExists(const QString& path);
 // that replaces it on commit, so a failure leaves the previous file whole.
 // Returns the encoding actually written (see encodeText). Throws ConfigFileError.
 TextEncoding writeTextFile(const QString& path, const QString& text, TextEncoding encoding);
+// Writes a file read before in its encoding, keeping the bytes of the lines
+// whose text is unchanged.
+TextEncoding writeTextFile(const QString& path, const QString& text, const TextFile& previous);
 
 } // namespace tarnwick

@@ -5,6 +5,12 @@
 
 namespace host {
 
+// Out of line: Variant is complete only below its class.
+qint64 VariantArray::upperBound() const
+{
+    return qint64(lowerBound) + qint64(items.size()) - 1;
+}
+
 const Variant& VariantArray::at(qint32 index) const
 {
     const qint64 offset = qint64(index) - lowerBound;

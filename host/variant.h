@@ -21,10 +21,15 @@ struct VariantArray
     qint32 lowerBound = 0;
     std::vector<Variant> items;
 
-    qint32 upperBound() const { return lowerBound + static_cast<qint32>(items.size()) - 1; }
-    // Whether an array of this many elements from this lower bound has an
-    // upper bound that a 32-bit index can reach.
-    static bool boundsFit(qint64 lower, qint64 count) { return lower + count - 1 <= qint64(INT32_MAX); }
+    // In 64 bits: lowerBound - 1 for no element, never an overflow.
+    qint64 upperBound() const;
+    // Whether an array of this many elements from this lower bound keeps its
+    // upper bound, and the index just past it, in 32 bits: a loop that steps
+    // an index up to one past the upper bound then cannot overflow.
+    static bool boundsFit(qint64 lower, qint64 count)
+    {
+        return count >= 0 && lower + count - 1 >= qint64(INT32_MIN) && lower + count <= qint64(INT32_MAX);
+    }
     const Variant& at(qint32 index) const; // index between the bounds, else HostError
 };
 

@@ -126,9 +126,9 @@ bool HostService::handleMessage(const QDBusMessage& message, const QDBusConnecti
     // Introspectable, Peer and Properties are answered by Qt.
     if (message.interface().startsWith(u"org.freedesktop.DBus."))
         return false;
-    const QDBusMessage reply = answer(message, message.signature());
-    if (message.isReplyRequired())
-        connection.send(reply);
+    const std::optional<QDBusMessage> reply = answer(message, message.signature(), connection);
+    if (reply && message.isReplyRequired())
+        connection.send(*reply);
     return true;
 }
 
@@ -145,7 +145,8 @@ const Route* HostService::routeFor(const QDBusMessage& message, const PathInterf
     return nullptr;
 }
 
-QDBusMessage HostService::answer(const QDBusMessage& message, const QString& signature)
+std::optional<QDBusMessage> HostService::answer(const QDBusMessage& message, const QString& signature,
+                                                const QDBusConnection& connection)
 {
     const std::optional<ObjectPath> where = cadproto::parseObjectPath(message.path());
     const PathInterfaces interfaces = where ? interfacesOf(where->kind) : PathInterfaces{};
@@ -180,11 +181,17 @@ QDBusMessage HostService::answer(const QDBusMessage& message, const QString& sig
                 return message.createErrorReply(QDBusError::UnknownInterface,
                                                 QStringLiteral("%1 has no interface %2").arg(message.path(), interface));
         }
-        const Dispatch dispatch = [this](const QDBusMessage& call, const QString& callSignature) {
-            return answer(call, callSignature);
+        const Dispatch dispatch = [this, &connection](const QDBusMessage& call, const QString& callSignature) {
+            // Calls made inside the host answer at once: none of them opens a drawing.
+            return answer(call, callSignature, connection)
+                .value_or(call.createErrorReply(QLatin1String(cadproto::kErrorName),
+                                                QStringLiteral("%1 cannot be part of a batch").arg(call.member())));
         };
-        CallContext context{message, *where, std::move(object), m_objects, m_control, dispatch};
-        return message.createReply(route->handler(context));
+        CallContext context{message, *where, std::move(object), m_objects, m_control, dispatch, connection};
+        QVariantList values = route->handler(context);
+        if (context.answeredLater)
+            return std::nullopt;
+        return message.createReply(values);
     } catch (const HostError& e) {
         return message.createErrorReply(QLatin1String(cadproto::kErrorName), e.message());
     } catch (const std::exception& e) {

@@ -12,6 +12,8 @@
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
 
+#include <optional>
+
 namespace cadhost {
 
 class HostService : public QDBusVirtualObject
@@ -28,8 +30,10 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
-    // signature: the arguments' D-Bus signature (a message made here has none yet).
-    QDBusMessage answer(const QDBusMessage& message, const QString& signature);
+    // signature: the arguments' D-Bus signature (a message made here has none
+    // yet). nullopt: the handler answers later, through the connection.
+    std::optional<QDBusMessage> answer(const QDBusMessage& message, const QString& signature,
+                                       const QDBusConnection& connection);
     const Route* routeFor(const QDBusMessage& message, const PathInterfaces& interfaces) const;
 
     mutable ObjectResolver m_objects; // introspection resolves objects too

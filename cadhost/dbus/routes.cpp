@@ -51,3 +51,19 @@ const Route* RouteTable::find(const QString& interface, const QString& member) c
 }
 
 } // namespace cadhost
+
+namespace cadhost {
+
+void LaterReply::answer(const QVariantList& values) const
+{
+    if (m_call.isReplyRequired())
+        m_connection.send(m_call.createReply(values));
+}
+
+void LaterReply::fail(const QString& message) const
+{
+    if (m_call.isReplyRequired())
+        m_connection.send(m_call.createErrorReply(QLatin1String(cadproto::kErrorName), message));
+}
+
+} // namespace cadhost

@@ -8,6 +8,7 @@
 
 #include "host/variant.h"
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QHash>
@@ -16,12 +17,26 @@
 
 namespace cadhost {
 
+// A call's answer given after the handler returned, from the service's thread.
+class LaterReply
+{
+public:
+    LaterReply(QDBusMessage call, QDBusConnection connection)
+        : m_call(std::move(call)), m_connection(std::move(connection)) {}
+    void answer(const QVariantList& values) const;
+    void fail(const QString& message) const; // as a HostError
+private:
+    QDBusMessage m_call;
+    QDBusConnection m_connection;
+};
+
 // What a person does at the host, supplied by the program.
 struct ControlActions
 {
-    // Opens a drawing file; answers its index, raises HostError naming the
-    // file when it cannot be read.
-    std::function<int(const QString& path)> openDrawing;
+    // Opens a drawing file without blocking the service: answers the
+    // drawing's index through the reply once it is read, or an error naming
+    // the file.
+    std::function<void(const QString& path, LaterReply reply)> openDrawing;
 };
 
 // Answers a call made inside the host as the service answers one from the
@@ -36,8 +51,16 @@ struct CallContext
     ObjectResolver& objects;
     const ControlActions& control;
     const Dispatch& dispatch;
+    const QDBusConnection& connection;
+    bool answeredLater = false;
 
     cad::HostModel& model() const { return *objects.model(); }
+    // The handler's return value is then no answer: the reply is.
+    LaterReply answerLater()
+    {
+        answeredLater = true;
+        return LaterReply(message, connection);
+    }
     QVariant arg(int i) const { return message.arguments().at(i); }
     // A "v" argument as a Variant; object paths name objects of this host.
     host::Variant variantArg(int i) const;

@@ -28,7 +28,8 @@ void addControlRoutes(RouteTable& t)
     t.add(Ctl::OpenDrawing, [](CallContext& c) -> QVariantList {
         if (!c.control.openDrawing)
             throw HostError(QStringLiteral("このホストは図面を開けません"));
-        return {c.control.openDrawing(c.arg(0).toString())};
+        c.control.openDrawing(c.arg(0).toString(), c.answerLater());
+        return {};
     });
     t.add(Ctl::CloseDrawing, [](CallContext& c) -> QVariantList {
         c.model().closeDocument(drawingIndex(c));

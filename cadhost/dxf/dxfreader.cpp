@@ -8,6 +8,7 @@
 #include <QIODevice>
 
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -325,7 +326,11 @@ private:
             m_drawing.codePage = latin1(trimBlanks(pair.value));
         else if ((var == "$LIMMIN" || var == "$LIMMAX") && (pair.code == 10 || pair.code == 20)) {
             double* point = var == "$LIMMIN" ? m_drawing.limMin : m_drawing.limMax;
-            point[pair.code == 10 ? 0 : 1] = toDouble(pair);
+            const double value = toDouble(pair);
+            // Limits are plot areas and zoom windows: nan and inf make neither.
+            if (!std::isfinite(value))
+                m_scanner.fail(pair.line + 1, u"%1 is no finite number: %2"_s.arg(latin1(var)).arg(snippet(pair.value)));
+            point[pair.code == 10 ? 0 : 1] = value;
         }
     }
 

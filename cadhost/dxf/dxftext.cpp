@@ -108,8 +108,17 @@ QString dxfDecodeUnicodeEscapes(const QString& text)
             const char32_t ucs4 = static_cast<char32_t>(wide);
             out.append(QString::fromUcs4(&ucs4, 1));
             done = at + 11;
-        } else {
+        } else if (const int low = QChar::isHighSurrogate(char32_t(bmp)) && QStringView(text).sliced(at + 7).startsWith(u"\\U+")
+                                       ? hexRun(text, at + 10, 4) : -1;
+                   low >= 0 && QChar::isLowSurrogate(char32_t(low))) {
             out.append(QChar(static_cast<char16_t>(bmp)));
+            out.append(QChar(static_cast<char16_t>(low)));
+            done = at + 14;
+        } else {
+            // NUL and unpaired surrogates are no characters: a D-Bus string
+            // cannot carry them, so every host serves U+FFFD in their place.
+            const bool character = bmp != 0 && !QChar::isSurrogate(char32_t(bmp));
+            out.append(character ? QChar(static_cast<char16_t>(bmp)) : QChar(QChar::ReplacementCharacter));
             done = at + 7;
         }
         at = text.indexOf(u"\\U+", done);
@@ -142,7 +151,11 @@ DxfTextDecoder::~DxfTextDecoder()
 
 QString DxfTextDecoder::decode(std::string_view raw)
 {
-    return dxfDecodeUnicodeEscapes(convert(raw));
+    QString text = dxfDecodeUnicodeEscapes(convert(raw));
+    // A NUL byte, like an escaped U+0000, is no character a host can serve.
+    if (text.contains(QChar(0)))
+        text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    return text;
 }
 
 QString DxfTextDecoder::convert(std::string_view raw)

@@ -13,14 +13,15 @@
 // Windows hosts that write such files.
 QString dxfTextEncodingName(QStringView acadVer, QStringView codePage);
 
-// Replaces "\U+XXXX" escapes (four hex digits, either case) by the character.
+// Replaces "\U+XXXX" escapes (four hex digits, either case) by the character;
+// "\U+0000" and unpaired surrogates (which D-Bus strings cannot carry) by U+FFFD.
 // ezdxf writes characters outside the BMP as "\U+" and eight digits; those
 // are understood too.
 QString dxfDecodeUnicodeEscapes(const QString& text);
 
 // Turns raw value bytes into text: encoding first, escapes second (a
 // backslash byte may be the trail byte of a Shift-JIS character).
-// Undecodable bytes become U+FFFD. Not thread-safe: one per reader.
+// Undecodable bytes and NUL become U+FFFD. Not thread-safe: one per reader.
 class DxfTextDecoder
 {
 public:

@@ -24,7 +24,16 @@ void HostModel::closeDocument(int index)
 {
     if (index < 0 || index >= documents.size())
         return;
-    documents[index]->closed = true;
+    // Clients may still hold objects of the drawing: they keep a small record
+    // that answers "closed", not the drawing's content.
+    Document& doc = *documents[index];
+    Document record;
+    record.id = doc.id;
+    record.path = doc.path;
+    record.name = doc.name;
+    record.prefix = doc.prefix;
+    record.closed = true;
+    doc = std::move(record);
     documents.removeAt(index);
     if (activeIndex >= index)
         activeIndex = activeIndex > index ? activeIndex - 1 : int(documents.size()) - 1;

@@ -33,13 +33,12 @@ template <class T>
 void readEach(const QVariant& value, const std::function<void(T&&)>& take)
 {
     const auto arg = qvariant_cast<QDBusArgument>(value);
-    arg.beginArray();
+    const cadproto::ArrayReading reading(arg);
     while (!arg.atEnd()) {
         T entry;
         arg >> entry;
         take(std::move(entry));
     }
-    arg.endArray();
 }
 
 } // namespace

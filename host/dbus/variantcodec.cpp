@@ -84,13 +84,14 @@ Variant decodeElements(const QDBusArgument& arg, qint32 lowerBound, const PathTo
 {
     VariantArray array;
     array.lowerBound = lowerBound;
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        QDBusVariant element;
-        arg >> element;
-        array.items.push_back(decodeVariant(element.variant(), object));
+    {
+        const ArrayReading reading(arg);
+        while (!arg.atEnd()) {
+            QDBusVariant element;
+            arg >> element;
+            array.items.push_back(decodeVariant(element.variant(), object));
+        }
     }
-    arg.endArray();
     if (!VariantArray::boundsFit(lowerBound, qint64(array.items.size())))
         throw HostError(QStringLiteral("配列の上限が範囲外です"));
     return Variant(std::move(array));
@@ -100,13 +101,12 @@ template <class T, class Make>
 Variant decodeArrayOf(const QDBusArgument& arg, Make make)
 {
     VariantArray array;
-    arg.beginArray();
+    const ArrayReading reading(arg);
     while (!arg.atEnd()) {
         T element;
         arg >> element;
         array.items.push_back(make(element));
     }
-    arg.endArray();
     return Variant(std::move(array));
 }
 
@@ -127,12 +127,10 @@ Variant decodeArgument(const QDBusArgument& arg, const PathToObject& object)
     if (signature == u"av")
         return decodeElements(arg, 0, object);
     if (signature == u"(iav)") {
-        arg.beginStructure();
+        const StructureReading reading(arg);
         int lowerBound = 0;
         arg >> lowerBound;
-        Variant array = decodeElements(arg, lowerBound, object);
-        arg.endStructure();
-        return array;
+        return decodeElements(arg, lowerBound, object);
     }
     badShape(signature);
 }
@@ -162,11 +160,16 @@ Variant decodeVariant(const QVariant& value, const PathToObject& object)
     case QMetaType::Short:
     case QMetaType::UShort: return Variant(qint32(value.toInt()));
     case QMetaType::UInt:
-    case QMetaType::LongLong:
     case QMetaType::ULongLong: {
-        bool ok = false;
-        const qlonglong n = value.toLongLong(&ok);
-        if (ok && n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max())
+        // Unsigned on its own: 2^64-1 taken as a signed number would be -1.
+        const qulonglong n = value.toULongLong();
+        if (n <= qulonglong(std::numeric_limits<qint32>::max()))
+            return Variant(qint32(n));
+        break;
+    }
+    case QMetaType::LongLong: {
+        const qlonglong n = value.toLongLong();
+        if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max())
             return Variant(qint32(n));
         break;
     }

@@ -5,6 +5,7 @@
 
 #include "host/variant.h"
 
+#include <QDBusArgument>
 #include <QDBusVariant>
 #include <QString>
 #include <functional>
@@ -16,6 +17,33 @@ namespace cadproto {
 using ObjectToPath = std::function<QString(const host::ObjectRef& object, qsizetype position)>;
 // The object a path names; may raise HostError.
 using PathToObject = std::function<host::ObjectRef(const QString& path)>;
+
+// Ends the array or structure it began when it goes out of scope, also when
+// decoding throws inside: the nested demarshaller holds the whole message and
+// is freed only by the matching end call.
+class ArrayReading
+{
+public:
+    explicit ArrayReading(const QDBusArgument& arg) : m_arg(arg) { m_arg.beginArray(); }
+    ~ArrayReading() { m_arg.endArray(); }
+    ArrayReading(const ArrayReading&) = delete;
+    ArrayReading& operator=(const ArrayReading&) = delete;
+
+private:
+    const QDBusArgument& m_arg;
+};
+
+class StructureReading
+{
+public:
+    explicit StructureReading(const QDBusArgument& arg) : m_arg(arg) { m_arg.beginStructure(); }
+    ~StructureReading() { m_arg.endStructure(); }
+    StructureReading(const StructureReading&) = delete;
+    StructureReading& operator=(const StructureReading&) = delete;
+
+private:
+    const QDBusArgument& m_arg;
+};
 
 // The value to wrap in a QDBusVariant (or to append as one).
 QDBusVariant encodeVariant(const host::Variant& value, const ObjectToPath& objectPath);

@@ -58,6 +58,9 @@ std::vector<BadInput> badInputs()
         {"integer overflow", entitiesStart + "0\nINSERT\n70\n99999999999\n0\nENDSEC\n0\nEOF\n", 8, "no integer"},
         {"word as paper space flag", entitiesStart + "0\nLINE\n67\none\n0\nENDSEC\n0\nEOF\n", 8, "no integer"},
         {"word as limit", "0\nSECTION\n2\nHEADER\n9\n$LIMMIN\n10\nwide\n0\nENDSEC\n0\nEOF\n", 8, "no number"},
+        {"nan as limit", "0\nSECTION\n2\nHEADER\n9\n$LIMMIN\n10\nnan\n0\nENDSEC\n0\nEOF\n", 8, "no finite number"},
+        {"inf as limit", "0\nSECTION\n2\nHEADER\n9\n$LIMMAX\n10\n0\n20\n-inf\n0\nENDSEC\n0\nEOF\n", 10,
+         "no finite number"},
         {"stray pair between sections", entitiesStart + "0\nENDSEC\n1\nfoo\n0\nEOF\n", 7, "SECTION or EOF"},
         {"CR only line ends", "0\rSECTION\r2\rENTITIES\r0\rENDSEC\r0\rEOF\r", 1, "not a DXF file"},
     };

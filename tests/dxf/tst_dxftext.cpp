@@ -51,6 +51,11 @@ TEST(DxfText, UnicodeEscapes)
         {u"\\U+12G4 \\U+", u"\\U+12G4 \\U+"},
         {u"\\u+0041", u"\\u+0041"},         // lower-case u is no escape
         {u"\\\\U+0041", u"\\A"},
+        // No host can serve NUL or an unpaired surrogate over D-Bus: both hosts serve U+FFFD.
+        {u"ab\\U+0000cd", u"ab\uFFFDcd"},
+        {u"\\U+D800x", u"\uFFFDx"},
+        {u"\\U+DE00\\U+D83D", u"\uFFFD\uFFFD"},
+        {u"\\U+D83D\\U+0041", u"\uFFFDA"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(dxfDecodeUnicodeEscapes(QString::fromUtf16(c.in)), QString::fromUtf16(c.out))
@@ -91,6 +96,7 @@ TEST(DxfText, UndecodableBytesBecomeReplacementCharacters)
     EXPECT_EQ(decoder.decode("\x90\x7d"), u"図"); // no state left behind
     DxfTextDecoder utf8(u"UTF-8"_s);
     EXPECT_EQ(utf8.decode("x\xff"), u"x\uFFFD");
+    EXPECT_EQ(utf8.decode(std::string_view("a\0b", 3)), u"a\uFFFDb"); // as an escaped U+0000
 }
 
 TEST(DxfText, UnknownEncodingFallsBackToLatin1)

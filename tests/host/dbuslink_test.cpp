@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace fixture;
 using host::HostError;
@@ -270,6 +271,51 @@ TEST_F(DBusLink, ThePersonAtTheHostOpensAndListsDrawings)
     EXPECT_EQ(app->ActiveDocument()->GetVariable(QStringLiteral("DWGNAME")).toText(), QStringLiteral("B2.dxf"));
     const QDBusMessage list = call(cadproto::str(cadproto::kControlPath), cadproto::Control::ListDrawings);
     EXPECT_EQ(list.signature(), QStringLiteral("a(tssb)"));
+}
+
+TEST_F(DBusLink, OpenDrawingRefusesWhatIsNoRegularFileAtOnce)
+{
+    const QString dir = twoDrawings();
+    const QString fifo = QDir(dir).filePath(QStringLiteral("pipe.dxf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(m_host.start(m_bus.address(), {dir + QStringLiteral("/A1.dxf")}));
+    struct Case {
+        QString path;
+        const char* says;
+    };
+    // A FIFO would block the reader, /dev/zero would grow it without end.
+    const Case cases[] = {{fifo, "not a regular file"},
+                          {QStringLiteral("/dev/zero"), "not a regular file"},
+                          {dir, "folder"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QDBusMessage refused = call(cadproto::str(cadproto::kControlPath), cadproto::Control::OpenDrawing,
+                                          {c.path});
+        EXPECT_EQ(refused.errorName(), QLatin1String(cadproto::kErrorName));
+        EXPECT_TRUE(refused.errorMessage().contains(c.path)) << refused.errorMessage().toStdString();
+        EXPECT_TRUE(refused.errorMessage().contains(QLatin1String(c.says))) << refused.errorMessage().toStdString();
+    }
+    // Still serving, with the one drawing it had.
+    host::DBusHostConnector connector(m_connection);
+    auto app = connector.attach().app;
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->Documents()->Count(), 1);
+}
+
+TEST_F(DBusLink, ADrawingClosedWhileHeldAnswersClosedFromASmallRecord)
+{
+    const QString dir = twoDrawings();
+    ASSERT_TRUE(m_host.start(m_bus.address(), {dir + QStringLiteral("/A1.dxf"), dir + QStringLiteral("/B2.dxf")}));
+    host::DBusHostConnector connector(m_connection);
+    auto app = connector.attach().app;
+    ASSERT_TRUE(app);
+    auto doc = app->Documents()->Item(host::Variant(qint32(1)));
+    const QDBusMessage closed = call(cadproto::str(cadproto::kControlPath), cadproto::Control::CloseDrawing,
+                                     {qint32(1)});
+    ASSERT_EQ(closed.type(), QDBusMessage::ReplyMessage) << closed.errorMessage().toStdString();
+    EXPECT_THROW(doc->ModelSpace()->Count(), host::HostError);
+    EXPECT_THROW(doc->Activate(), host::HostError);
+    EXPECT_EQ(app->Documents()->Count(), 1);
 }
 
 TEST_F(DBusLink, IntrospectionTellsWhatEachObjectAnswers)
