@@ -81,8 +81,12 @@ int runCommandLine(int argc, char** argv, QElapsedTimer& clock)
     host::DBusHostConnector dbusHost;
     MarkingConnector host(dbusHost, mark);
     cli::Context context;
-    context.programPath = QCoreApplication::applicationFilePath();
-    context.configFolder = QDir::toNativeSeparators(tarnwick::programFolder(context.programPath));
+    // Help only names the folder; a run prepares it as the window does.
+    const QString program = QCoreApplication::applicationFilePath();
+    const bool help = args.value(0) == QLatin1String("help") || args.contains(QLatin1String("--help"))
+                      || args.contains(QLatin1String("-h"));
+    context.programPath = help ? program : tarnwick::preparedProgramPath(program);
+    context.configFolder = QDir::toNativeSeparators(tarnwick::programFilesFolder(program));
     context.connector = &host;
     QtPrinters systemPrinters;
     context.printers = &systemPrinters;
