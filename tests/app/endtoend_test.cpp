@@ -9,15 +9,21 @@
 #include "host/dbus/dbushostconnector.h"
 #include "privatebus.h"
 #include "qtprinters.h"
+#include "runstatusline.h"
 #include "stringgrid.h"
 #include "TarnwickUnit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QLabel>
+#include <QPushButton>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -182,6 +188,82 @@ TEST(EndToEnd, ListCommandOverDBusPrintsWhatTheWindowShows)
                 expected << infoRow.mid(2, infoCols - 5) << infoRow.last();
         }
         EXPECT_EQ(printed[r], expected) << r;
+    }
+}
+
+// Runs a callback at a given pump of the message loop, as a user at the
+// host would act while the window waits between drawings.
+class PumpingDialogs : public RecordingDialogs
+{
+public:
+    void processMessages() override
+    {
+        RecordingDialogs::processMessages();
+        if (pumps == atPump && onPump)
+            onPump();
+    }
+    int atPump = 0;
+    std::function<void()> onPump;
+};
+
+// The host goes away (killed) or stops answering (stopped until the call
+// times out) in the middle of 更新: the window goes back to idle without a
+// box, and its status line names the drawing and the error.
+TEST(EndToEnd, WriteBackSurvivesAHostThatDiesOrHangsMidRun)
+{
+    const QStringList drawings = sampleDrawings();
+    ASSERT_GE(drawings.size(), 3);
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+    for (const bool hang : {false, true}) {
+        SCOPED_TRACE(hang ? "stopped" : "killed");
+        PrivateBus bus;
+        ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+        CadHostProcess cadhost;
+        ASSERT_TRUE(cadhost.start(bus.address(), drawings)) << cadhost.errorOutput().toStdString();
+        QDBusConnection watcher = bus.connect();
+        host::DBusLinkOptions options;
+        options.timeoutMs = 800;
+        host::DBusHostConnector overBus(bus.connect(), options);
+
+        QTemporaryDir dir;
+        QFile::copy(QStringLiteral(EXAMPLES_DIR "/Tarnwick.tsv"), dir.filePath(u"tarnwick.tsv"_s));
+        PumpingDialogs dialogs;
+        FormServices services;
+        services.host = &overBus;
+        services.dialogs = &dialogs;
+        services.programPath = dir.filePath(u"tarnwick"_s);
+        {
+            TForm5 form(services);
+            form.Button1Click();
+            StringGrid& grid = *form.StringGrid2;
+            ASSERT_GE(grid.rowCount(), 3);
+            for (int r = 1; r < grid.rowCount(); ++r)
+                grid.setCell(2, r, u"changed %1"_s.arg(r));
+            dialogs.messages.clear();
+            dialogs.atPump = dialogs.pumps + 2; // before the second drawing
+            dialogs.onPump = [&] {
+                if (hang)
+                    ::kill(pid_t(cadhost.pid()), SIGSTOP);
+                else
+                    cadhost.kill(watcher);
+            };
+            form.Button7Click();
+
+            EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'\n').toStdString();
+            EXPECT_TRUE(form.Button7->isEnabled());
+            EXPECT_FALSE(form.Button3->isEnabled());
+            EXPECT_FALSE(form.RunFlag);
+            EXPECT_EQ(form.ProgressBar1->value(), 0);
+            const QString status = form.StatusLine->text();
+            const QString second = QFileInfo(drawings[1]).fileName();
+            const QString failed = status.section(u"件失敗: "_s, 1);
+            EXPECT_TRUE(failed.startsWith(u"#2 "_s) || failed.startsWith(second + u" "_s)) << status.toStdString();
+            EXPECT_FALSE(failed.section(u' ', 1).trimmed().isEmpty()) << "the error is told";
+        }
+        if (hang)
+            ::kill(pid_t(cadhost.pid()), SIGCONT);
+        AttDefs.clear();
     }
 }
 
