@@ -27,6 +27,7 @@
 TForm5::TForm5(const FormServices& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
     createControls();
+    createTitleBlockServices();
     CheckBox1->setChecked(true);
     wireHandlers();
     FormCreate();
@@ -88,6 +89,10 @@ void TForm5::wireHandlers()
     connect(ComboBox3, &QComboBox::activated, this, [this](int index) { Plot.papers.select(index); });
     connect(Button2, &QPushButton::clicked, this, guarded(&TForm5::Button2Click));
     connect(Button4, &QPushButton::clicked, this, guarded(&TForm5::Button4Click));
+    connect(Button7, &QPushButton::clicked, this, guarded(&TForm5::Button7Click));
+    connect(Button3, &QPushButton::clicked, this, guarded(&TForm5::Button4Click));
+    connect(StringGrid2, &StringGrid::gridClick, this, guarded(&TForm5::StringGrid2Click));
+    connect(StringGrid2, &StringGrid::gridKeyDown, this, &TForm5::StringGrid2KeyDown);
 }
 
 void TForm5::FormCreate()

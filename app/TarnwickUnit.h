@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <memory>
 
+class GridInputMethod;
+class IClipboard;
 class IDialogs;
 class IPrinters;
 class RunStatusLine;
@@ -32,6 +34,7 @@ struct FormServices
     host::IHostConnector* host = nullptr;
     IDialogs* dialogs = nullptr;
     IPrinters* printers = nullptr;
+    IClipboard* clipboard = nullptr; // nullptr: the desktop's clipboard
     QString programPath;
 };
 
@@ -142,6 +145,10 @@ public Q_SLOTS:
     void ComboBox2Change();
     void Button2Click();
     void Button4Click();
+    // Title-block page (TarnwickUnitTitleBlock.cpp).
+    void Button7Click();
+    void StringGrid2Click();
+    void StringGrid2KeyDown(QKeyEvent* event, bool* handled);
 
 private:
     void createControls();
@@ -163,4 +170,7 @@ private:
     bool m_created = false;
     bool m_definitionsUnread = false;
     QString m_acquiredFolder; // the folder of the listed drawings, as acquisition read it
+    void createTitleBlockServices();
+    IClipboard* m_clipboard = nullptr;
+    GridInputMethod* m_inputMethod = nullptr;
 };

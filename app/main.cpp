@@ -7,6 +7,7 @@
 #include "config/programfiles.h"
 #include "host/dbus/dbushostconnector.h"
 #include "plotting/qtprinters.h"
+#include "qtclipboard.h"
 #include "qtdialogs.h"
 #include "stringgrid.h"
 
@@ -143,6 +144,8 @@ int main(int argc, char** argv)
     QtPrinters systemPrinters;
     OncePerRunPrinters printers(systemPrinters);
     services.printers = &printers;
+    QtClipboard clipboard;
+    services.clipboard = &clipboard;
     // Named after the program, in the folder its files are used from.
     services.programPath = tarnwick::preparedProgramPath(QApplication::applicationFilePath());
 

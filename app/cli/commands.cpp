@@ -37,6 +37,27 @@ const QList<Command>& commands()
           {QStringLiteral("dry-run"), QString(), QStringLiteral("Print the command texts it would send; send none.")}},
          {},
          runPlot},
+        {QStringLiteral("export"), QStringLiteral("export FILE.tsv"),
+         QStringLiteral("Acquire and write the information grid to a TSV file for a spreadsheet."),
+         QStringLiteral("Acquires as 取得 does and writes the information grid (図面情報) to FILE.tsv (\"-\": standard\n"
+                        "output): a header line, then No., file name, one column per definition and the folder.\n"
+                        "UTF-8 without BOM, LF line ends; fields holding a TAB, a quote or a line break are quoted."),
+         {},
+         {QStringLiteral("FILE.tsv")},
+         runExport},
+        {QStringLiteral("update"), QStringLiteral("update FILE.tsv [--dry-run] [--save]"),
+         QStringLiteral("Write title-block values from a TSV file into the open drawings."),
+         QStringLiteral("Acquires, puts the file's values into the information grid rows with the same file name\n"
+                        "and folder (columns by their header, as export writes them), then writes back as 更新\n"
+                        "does: only values that differ from what the drawings hold. Prints one line per drawing\n"
+                        "and each value written (TAG: old → new); rows of the file without an open drawing and\n"
+                        "unknown columns are reported on standard error. The file may be UTF-8 with or without\n"
+                        "BOM, UTF-16 with BOM or CP932, with CR LF or LF line ends and quoted fields.\n"
+                        "The run is logged to $XDG_STATE_HOME/tarnwick/update-runs.tsv."),
+         {{QStringLiteral("dry-run"), QString(), QStringLiteral("Print what would change; write nothing.")},
+          {QStringLiteral("save"), QString(), QStringLiteral("Then save each drawing that changed, in the host.")}},
+         {QStringLiteral("FILE.tsv")},
+         runUpdate},
     };
     return all;
 }

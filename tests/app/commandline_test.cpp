@@ -3,6 +3,7 @@
 
 #include "cli/commandline.h"
 #include "cli/table.h"
+#include "config/textfile.h"
 #include "formfixture.h"
 
 #include <QLabel>
@@ -185,6 +186,105 @@ TEST_F(CommandLineTest, ListPrintsWhatTheWindowShows)
     EXPECT_EQ(json.rc, cli::kExitOk);
     EXPECT_TRUE(json.out.contains(u"\"rows\""_s));
     EXPECT_TRUE(json.out.contains(u"平面図"_s));
+}
+
+const QByteArray kSheetDefinitions = QByteArrayLiteral("図面名称\tTITLE\tZTITLE\t100\tON\r\nシート\tTITLE\tZSHEET\t50\r\n");
+
+TEST_F(CommandLineTest, ExportWritesTheInformationGridAndReadsBack)
+{
+    writeFile(definitionPath(), kSheetDefinitions);
+    connector = std::make_unique<cad::InProcessConnector>(sheetHost());
+    const QString path = dir.filePath(u"info.tsv"_s);
+    const CliRun r = run({u"export"_s, path}, connector.get());
+    ASSERT_EQ(r.rc, cli::kExitOk) << r.err.toStdString();
+    const QList<QStringList> table = cli::parseTsv(QString::fromUtf8(readFile(path)));
+    ASSERT_EQ(table.size(), 4);
+    EXPECT_EQ(table[0], (QStringList{u"No."_s, u"ファイル名"_s, u"図面名称"_s, u"シート"_s, u"folder"_s}));
+    EXPECT_TRUE(table.contains(QStringList{u"2"_s, u"A-101.dxf"_s, u"配置図\t\"q\""_s, u"10"_s, u"/proj/a/"_s}));
+
+    const CliRun out = run({u"export"_s, u"-"_s}, connector.get());
+    EXPECT_EQ(cli::parseTsv(out.out), table);
+
+    // The exported file, unchanged, changes nothing.
+    auto host = sheetHost();
+    connector = std::make_unique<cad::InProcessConnector>(host);
+    const CliRun same = run({u"update"_s, path}, connector.get());
+    EXPECT_EQ(same.rc, cli::kExitOk) << same.err.toStdString();
+    for (const auto& doc : host->documents)
+        for (const cad::Entity& e : doc->modelSpace)
+            for (const cad::Attribute& a : e.attributes)
+                EXPECT_EQ(a.updates, 0) << a.tag.toStdString();
+    EXPECT_FALSE(same.out.contains(u"\tdone\t"_s)) << same.out.toStdString();
+    EXPECT_TRUE(same.out.contains(u"A-101.dxf\tunchanged\t"_s)) << same.out.toStdString();
+}
+
+TEST_F(CommandLineTest, UpdateReadsSpreadsheetFilesAndWritesWhatChanged)
+{
+    writeFile(definitionPath(), kSheetDefinitions);
+    const QString text = u"ファイル名\tシート\t図面名称\tfolder\tbogus\r\n"
+                         u"A-101.dxf\t11\t\"配置図\t\"\"q\"\"\"\t/proj/a/\tx\r\n"
+                         u"A-103.dxf\t９\t平面図\t/proj/a/\tx\r\n"
+                         u"Z.dxf\t1\t\t/proj/a/\tx\r\n"_s;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"UTF-8 with BOM", tarnwick::encodeText(text, tarnwick::TextEncoding::Utf8Bom).bytes},
+        {"UTF-8, LF only", QString(text).replace(u"\r\n"_s, u"\n"_s).toUtf8()},
+        {"CP932", tarnwick::encodeText(text, tarnwick::TextEncoding::Cp932).bytes},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = dir.filePath(u"in.tsv"_s);
+        writeFile(path, f.bytes);
+        auto host = sheetHost();
+        connector = std::make_unique<cad::InProcessConnector>(host);
+        const CliRun r = run({u"update"_s, path}, connector.get());
+        ASSERT_EQ(r.rc, cli::kExitOk) << r.err.toStdString();
+        const QList<cad::Attribute>& a101 = host->documents[1]->modelSpace[0].attributes;
+        EXPECT_EQ(a101[0].text, u"11"_s);
+        EXPECT_EQ(a101[0].updates, 1);
+        EXPECT_EQ(a101[2].updates, 0) << "the quoted value equals the drawing's";
+        EXPECT_EQ(host->documents[2]->modelSpace[0].attributes[0].text, u"９"_s);
+        EXPECT_TRUE(r.out.contains(u"A-101.dxf\tdone\tZSHEET: 10 → 11\t"_s)) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(u"unknown column: bogus"_s));
+        EXPECT_TRUE(r.err.contains(u"no listed drawing: Z.dxf (/proj/a/)"_s));
+        EXPECT_TRUE(host->commands.isEmpty()) << "no save unless asked";
+    }
+    const QString log = QString::fromUtf8(readFile(dir.filePath(u"state/tarnwick/update-runs.tsv"_s)));
+    EXPECT_EQ(log.count(u"\tZSHEET: 10 → 11"_s), 3);
+}
+
+TEST_F(CommandLineTest, UpdateDryRunWritesNothingAndSaveSavesChangedDrawings)
+{
+    writeFile(definitionPath(), kSheetDefinitions);
+    const QString path = dir.filePath(u"in.tsv"_s);
+    writeFile(path, QByteArrayLiteral("ファイル名\tシート\r\nA-103.dxf\t12\r\nA-104.dxf\t1\r\n"));
+
+    auto host = sheetHost();
+    connector = std::make_unique<cad::InProcessConnector>(host);
+    const CliRun dry = run({u"update"_s, path, u"--dry-run"_s}, connector.get());
+    ASSERT_EQ(dry.rc, cli::kExitOk) << dry.err.toStdString();
+    EXPECT_TRUE(dry.out.contains(u"A-103.dxf\twould change\tZSHEET: 9 → 12\t"_s)) << dry.out.toStdString();
+    EXPECT_EQ(host->documents[2]->modelSpace[0].attributes[0].text, u"9"_s);
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"state/tarnwick/update-runs.tsv"_s))) << "a dry run is not logged";
+
+    EXPECT_EQ(run({u"update"_s, path, u"--dry-run"_s, u"--save"_s}, connector.get()).rc, cli::kExitUsage);
+
+    const int activeBefore = host->activeIndex;
+    const CliRun saved = run({u"update"_s, path, u"--save"_s}, connector.get());
+    ASSERT_EQ(saved.rc, cli::kExitOk) << saved.err.toStdString();
+    EXPECT_EQ(host->documents[2]->modelSpace[0].attributes[0].text, u"12"_s);
+    ASSERT_EQ(host->commands.size(), 1) << "A-104 has an empty model space: skipped, not saved";
+    EXPECT_EQ(host->commands[0].documentId, host->documents[2]->id);
+    EXPECT_EQ(host->commands[0].text, u"_QSAVE\r"_s);
+    EXPECT_EQ(host->activeIndex, activeBefore) << "the active drawing is active again";
+    EXPECT_TRUE(saved.out.contains(u"saved\t/proj/a/A-103.dxf"_s));
+
+    writeFile(path, QByteArrayLiteral("No.\tシート\r\n1\t2\r\n"));
+    const CliRun noName = run({u"update"_s, path}, connector.get());
+    EXPECT_EQ(noName.rc, cli::kExitFailure);
+    EXPECT_TRUE(noName.err.contains(u"ファイル名"_s));
 }
 
 } // namespace

@@ -9,15 +9,24 @@
 #include "host/dbus/dbushostconnector.h"
 #include "privatebus.h"
 #include "qtprinters.h"
+#include "runstatusline.h"
 #include "stringgrid.h"
 #include "TarnwickUnit.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QDBusMessage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QFile>
 #include <QProcess>
 #include <QLabel>
+#include <QPushButton>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -59,15 +68,22 @@ struct Acquired
     QStringList messages;
 };
 
-Acquired acquireWith(host::IHostConnector& connector)
+// The window's services, its program in dir with the sample definitions beside it.
+FormServices servicesIn(const QTemporaryDir& dir, host::IHostConnector& connector, IDialogs& dialogs)
 {
-    QTemporaryDir dir;
     QFile::copy(QStringLiteral(EXAMPLES_DIR "/Tarnwick.tsv"), dir.filePath(u"tarnwick.tsv"_s));
-    RecordingDialogs dialogs;
     FormServices services;
     services.host = &connector;
     services.dialogs = &dialogs;
     services.programPath = dir.filePath(u"tarnwick"_s);
+    return services;
+}
+
+Acquired acquireWith(host::IHostConnector& connector)
+{
+    QTemporaryDir dir;
+    RecordingDialogs dialogs;
+    const FormServices services = servicesIn(dir, connector, dialogs);
     Acquired a;
     {
         TForm5 form(services);
@@ -183,6 +199,180 @@ TEST(EndToEnd, ListCommandOverDBusPrintsWhatTheWindowShows)
         }
         EXPECT_EQ(printed[r], expected) << r;
     }
+}
+
+// Runs a callback at a given pump of the message loop, as a user at the
+// host would act while the window waits between drawings.
+class PumpingDialogs : public RecordingDialogs
+{
+public:
+    void processMessages() override
+    {
+        RecordingDialogs::processMessages();
+        if (pumps == atPump && onPump)
+            onPump();
+    }
+    int atPump = 0;
+    std::function<void()> onPump;
+};
+
+// The host goes away (killed) or stops answering (stopped until the call
+// times out) in the middle of 更新: the window goes back to idle without a
+// box, and its status line names the drawing and the error.
+TEST(EndToEnd, WriteBackSurvivesAHostThatDiesOrHangsMidRun)
+{
+    const QStringList drawings = sampleDrawings();
+    ASSERT_GE(drawings.size(), 3);
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+    for (const bool hang : {false, true}) {
+        SCOPED_TRACE(hang ? "stopped" : "killed");
+        PrivateBus bus;
+        ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+        CadHostProcess cadhost;
+        ASSERT_TRUE(cadhost.start(bus.address(), drawings)) << cadhost.errorOutput().toStdString();
+        QDBusConnection watcher = bus.connect();
+        host::DBusLinkOptions options;
+        options.timeoutMs = 800;
+        host::DBusHostConnector overBus(bus.connect(), options);
+
+        QTemporaryDir dir;
+        PumpingDialogs dialogs;
+        const FormServices services = servicesIn(dir, overBus, dialogs);
+        {
+            TForm5 form(services);
+            form.Button1Click();
+            StringGrid& grid = *form.StringGrid2;
+            ASSERT_GE(grid.rowCount(), 3);
+            for (int r = 1; r < grid.rowCount(); ++r)
+                grid.setCell(2, r, u"changed %1"_s.arg(r));
+            dialogs.messages.clear();
+            dialogs.atPump = dialogs.pumps + 2; // before the second drawing
+            dialogs.onPump = [&] {
+                if (hang)
+                    ::kill(pid_t(cadhost.pid()), SIGSTOP);
+                else
+                    cadhost.kill(watcher);
+            };
+            form.Button7Click();
+
+            EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'\n').toStdString();
+            EXPECT_TRUE(form.Button7->isEnabled());
+            EXPECT_FALSE(form.Button3->isEnabled());
+            EXPECT_FALSE(form.RunFlag);
+            EXPECT_EQ(form.ProgressBar1->value(), 0);
+            const QString status = form.StatusLine->text();
+            const QString second = QFileInfo(drawings[1]).fileName();
+            const QString failed = status.section(u"件失敗: "_s, 1);
+            EXPECT_TRUE(failed.startsWith(u"#2 "_s) || failed.startsWith(second + u" "_s)) << status.toStdString();
+            EXPECT_FALSE(failed.section(u' ', 1).trimmed().isEmpty()) << "the error is told";
+        }
+        if (hang)
+            ::kill(pid_t(cadhost.pid()), SIGCONT);
+        AttDefs.clear();
+    }
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every attribute text of the file's model space, as ezdxf reads it.
+QStringList ezdxfTexts(const QString& path)
+{
+    QProcess python;
+    python.start(QStringLiteral(TARNWICK_DXF_PYTHON), {QStringLiteral(READ_ATTRIBS_SCRIPT), path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        ADD_FAILURE() << "ezdxf could not read " << path.toStdString();
+        return {};
+    }
+    QStringList texts;
+    for (const QJsonValue& insert : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
+        for (const QJsonValue& attribute : insert.toArray())
+            texts << attribute.toArray().at(1).toString();
+    return texts;
+}
+
+// Edit in the window, 更新 over D-Bus, then the save a person does at the
+// host: ezdxf finds the new values in the files, and each file differs from
+// what it was in the written value's line alone.
+TEST(EndToEnd, EditedValuesWrittenOverDBusAndSavedReachTheFiles)
+{
+    QTemporaryDir work;
+    QStringList copies;
+    for (const QString& path : sampleDrawings()) {
+        const QFileInfo info(path);
+        const QString copy = work.filePath(info.dir().dirName() + u"/"_s + info.fileName());
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        ASSERT_TRUE(QFile::copy(path, copy));
+        copies << copy;
+    }
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    CadHostProcess cadhost;
+    ASSERT_TRUE(cadhost.start(bus.address(), copies)) << cadhost.errorOutput().toStdString();
+    QDBusConnection control = bus.connect();
+    host::DBusHostConnector overBus(bus.connect());
+
+    QTemporaryDir dir, state;
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+    RecordingDialogs dialogs;
+    const FormServices services = servicesIn(dir, overBus, dialogs);
+    QMap<QString, QString> newTitle; // file name → the value given
+    QString report;
+    {
+        TForm5 form(services);
+        form.Button1Click();
+        StringGrid& grid = *form.StringGrid2;
+        int titleCol = -1;
+        for (int c = 2; c < grid.colCount(); ++c)
+            if (AttDefs.value(c).TagName == u"ZTITLE"_s)
+                titleCol = c;
+        ASSERT_GT(titleCol, 0);
+        for (int r = 1; r < grid.rowCount(); ++r) {
+            newTitle[grid.cell(1, r)] = u"改訂図 %1"_s.arg(r);
+            grid.setCell(titleCol, r, newTitle[grid.cell(1, r)]);
+        }
+        form.Button7Click();
+        EXPECT_EQ(dialogs.messages.last(), u"更新が終了しました．"_s);
+        report = form.StatusLine->fullText();
+    }
+    AttDefs.clear();
+
+    int saved = 0;
+    for (int index = 0; index < copies.size(); ++index) {
+        QDBusMessage save = QDBusMessage::createMethodCall(QString::fromLatin1(host::kHostProgId), u"/Control"_s,
+                                                           u"com.tarnwick.CadHost.Control"_s, u"Save"_s);
+        save << index;
+        const QDBusMessage answer = control.call(save, QDBus::Block, 10000);
+        ASSERT_NE(answer.type(), QDBusMessage::ErrorMessage) << answer.errorMessage().toStdString();
+    }
+    for (int i = 0; i < copies.size(); ++i) {
+        const QString& copy = copies[i];
+        const QString name = QFileInfo(copy).fileName();
+        SCOPED_TRACE(name.toStdString());
+        const bool written = report.contains(name + u"\tdone"_s);
+        const QByteArray before = fileBytes(sampleDrawings()[i]);
+        const QByteArray after = fileBytes(copy);
+        if (!written) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        ++saved;
+        EXPECT_TRUE(ezdxfTexts(copy).contains(newTitle[name]));
+        EXPECT_EQ(fileBytes(QFileInfo(copy).path() + u"/"_s + QFileInfo(copy).completeBaseName() + u".bak"_s), before)
+            << "the previous file is kept";
+        const QList<QByteArray> a = before.split('\n'), b = after.split('\n');
+        ASSERT_EQ(a.size(), b.size());
+        int differing = 0;
+        for (int l = 0; l < a.size(); ++l)
+            if (a[l] != b[l])
+                ++differing;
+        EXPECT_EQ(differing, 1) << "only the value's line";
+    }
+    EXPECT_GE(saved, 3) << report.toStdString();
 }
 
 } // namespace

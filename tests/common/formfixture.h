@@ -19,7 +19,12 @@
 class FormFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // Run logs go to the test's folder, never to the user's.
+        qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toLocal8Bit());
+    }
     void TearDown() override
     {
         form.reset();
@@ -51,6 +56,7 @@ protected:
         services.host = connector.get();
         services.dialogs = &dialogs;
         services.printers = &printers;
+        services.clipboard = clipboard;
         services.programPath = programPath();
         form = std::make_unique<TForm5>(services);
         form->resize(496, 385);
@@ -63,6 +69,7 @@ protected:
     QTemporaryDir dir;
     RecordingDialogs dialogs;
     FakePrinters printers = FakePrinters::office();
+    IClipboard* clipboard = nullptr; // nullptr: the desktop's
     std::shared_ptr<cad::HostModel> model;
     std::unique_ptr<cad::InProcessConnector> connector;
     std::unique_ptr<TForm5> form;
