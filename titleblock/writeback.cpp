@@ -183,6 +183,10 @@ WriteBackResult Button7Click(host::IHostConnector& connector, IDialogs& dialogs,
                         continue;
                     }
                     writer.scan(*modelSpace, count);
+                    // The link may hold writes back; a drawing counts as
+                    // written only once they have reached the host.
+                    if (!writer.written.isEmpty())
+                        host::flushWrites(*app);
                 }
                 if (!writer.written.isEmpty()) {
                     current.outcome = RunOutcome::Done;
@@ -194,6 +198,7 @@ WriteBackResult Button7Click(host::IHostConnector& connector, IDialogs& dialogs,
             }
             current = RunReportEntry{};
             written.clear();
+            host::flushWrites(*app);
             progress.setValue(0);
         }
         result.end = RunFlag ? WriteBackEnd::Finished : WriteBackEnd::Stopped;
