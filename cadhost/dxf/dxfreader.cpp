@@ -1,6 +1,7 @@
 #include "dxfreader.h"
 
 #include "dxftext.h"
+#include "geometrybuilder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -181,6 +182,7 @@ struct Record
     Field layer;  // 8
     Field g66, g67, g70, g71;
     Field owner;  // 330 outside 102 groups
+    std::vector<dxf::Group>* groups = nullptr; // every group read, for the geometry
     bool inGroup102 = false;
     bool ignoreRest = false; // extended data or an embedded object began
 
@@ -199,6 +201,8 @@ struct Record
         }
         if (inGroup102)
             return;
+        if (groups)
+            groups->push_back({pair.code, pair.value});
         switch (pair.code) {
         case 1: text.take(pair); break;
         case 2: name.take(pair); break;
@@ -214,13 +218,15 @@ struct Record
     }
 };
 
-enum class Section { Header, Tables, Entities, Other };
+enum class Section { Header, Tables, Blocks, Entities, Other };
 
 class Reader
 {
 public:
     Reader(Bytes data, size_t start, const QString& fileName)
-        : m_scanner(data, start, fileName)
+        : m_scanner(data, start, fileName),
+          m_geometry(std::make_shared<dxf::Geometry>()),
+          m_builder(*m_geometry, [this](Bytes raw) { return m_decoder->decode(raw); })
     {
     }
 
@@ -251,6 +257,8 @@ public:
                                           .arg(pair.code).arg(snippet(pair.value)));
         }
         finish();
+        m_builder.finish();
+        m_drawing.geometry = std::move(m_geometry);
         return std::move(m_drawing);
     }
 
@@ -275,9 +283,13 @@ private:
             kind = Section::Tables;
         else if (name == "ENTITIES")
             kind = Section::Entities;
+        else if (name == "BLOCKS")
+            kind = Section::Blocks;
         if (kind != Section::Header)
             ensureDecoder();
 
+        if (kind == Section::Entities)
+            m_builder.beginModelSpace();
         Record record;
         bool inRecord = false;
         m_headerVariable = {};
@@ -297,6 +309,8 @@ private:
                 if (type == "ENDSEC")
                     break;
                 record = Record();
+                m_groups.clear();
+                record.groups = &m_groups;
                 record.type = type;
                 record.line = pair.line;
                 inRecord = true;
@@ -335,6 +349,8 @@ private:
             tableRecord(record);
         else if (kind == Section::Entities)
             entityRecord(record);
+        else if (kind == Section::Blocks)
+            blockRecord(record);
     }
 
     void tableRecord(const Record& record)
@@ -343,6 +359,10 @@ private:
             m_table = record.name.set ? trimBlanks(record.name.value) : Bytes();
             return;
         }
+        if (m_table == "LAYER" && record.type == "LAYER")
+            m_builder.layer(m_groups);
+        else if (m_table == "STYLE" && record.type == "STYLE")
+            m_builder.textStyle(m_groups);
         if (m_table != "BLOCK_RECORD" || record.type != "BLOCK_RECORD" || !record.handle.set)
             return;
         const Bytes name = trimBlanks(record.name.value);
@@ -358,15 +378,22 @@ private:
         if (m_follow != Follow::None) {
             if (type == "SEQEND") {
                 m_follow = Follow::None;
+                m_builder.entity(type, m_groups);
                 return;
             }
             if (m_follow == Follow::Attribs && type == "ATTRIB") {
-                if (m_parent >= 0)
-                    m_drawing.modelSpace[m_parent].attribs.append(attrib(record));
+                if (m_parent >= 0) {
+                    auto& attribs = m_drawing.modelSpace[m_parent].attribs;
+                    attribs.append(attrib(record));
+                    m_builder.entity(type, m_groups, m_parent, static_cast<int>(attribs.size() - 1));
+                }
                 return;
             }
-            if (m_follow == Follow::Vertices && type == "VERTEX")
+            if (m_follow == Follow::Vertices && type == "VERTEX") {
+                if (m_headDrawn)
+                    m_builder.entity(type, m_groups);
                 return;
+            }
             m_follow = Follow::None; // sequence without SEQEND: it ends here
         }
         // Parts of a sequence whose head is missing belong to nothing.
@@ -380,8 +407,10 @@ private:
         else if (type == "POLYLINE")
             m_follow = Follow::Vertices;
         m_parent = -1;
+        m_headDrawn = !paperSpace;
         if (paperSpace)
             return;
+        m_builder.entity(type, m_groups);
 
         DxfEntity entity;
         entity.type = interned(type);
@@ -397,6 +426,16 @@ private:
         }
         m_handles.push_back(record.handle.set ? trimBlanks(record.handle.value) : Bytes());
         m_drawing.modelSpace.append(std::move(entity));
+    }
+
+    void blockRecord(const Record& record)
+    {
+        if (record.type == "BLOCK")
+            m_builder.beginBlock(m_groups);
+        else if (record.type == "ENDBLK")
+            m_builder.endBlock();
+        else
+            m_builder.entity(record.type, m_groups);
     }
 
     DxfAttrib attrib(const Record& record)
@@ -511,6 +550,10 @@ private:
     std::unordered_map<Bytes, QString> m_interned;
     Follow m_follow = Follow::None;
     int m_parent = -1; // INSERT that ATTRIBs now belong to, -1 when left out
+    bool m_headDrawn = false; // the POLYLINE whose VERTEXes follow is in model space
+    std::vector<dxf::Group> m_groups; // of the record being read
+    std::shared_ptr<dxf::Geometry> m_geometry;
+    dxf::GeometryBuilder m_builder;
 };
 
 QString composeMessage(const QString& fileName, int line, const QString& detail)
