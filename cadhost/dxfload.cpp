@@ -45,6 +45,7 @@ std::shared_ptr<Document> openDxfDrawing(HostModel& model, const QString& path)
         doc->limMax[i] = drawing.limMax[i];
     }
     doc->modelSpace = modelSpaceOf(drawing);
+    doc->geometry = drawing.geometry;
     return doc;
 }
 

@@ -129,9 +129,9 @@ PlotStyleTable PlotStyleTable::asDrawn()
 QColor PlotStyleTable::plotColor(int aci, const QColor& drawn) const
 {
     const PlotStyle& s = styles[static_cast<size_t>(aci >= 1 && aci <= 255 ? aci : 7)];
-    // True colours have no entry of their own; a table that maps every ACI
-    // to one colour (monochrome) still applies through ACI 7.
-    QColor c = (aci >= 1 && aci <= 255) || s.color ? s.color.value_or(drawn) : drawn;
+    // True colours have no entry of their own: they follow ACI 7's, so a
+    // monochrome table turns them black too.
+    QColor c = s.color.value_or(drawn);
     if (s.screen < 100) {
         const auto screened = [&](int v) { return 255 - (255 - v) * s.screen / 100; };
         c = QColor(screened(c.red()), screened(c.green()), screened(c.blue()));
@@ -155,7 +155,7 @@ CtbText unpackCtb(const QByteArray& file)
     const quint32 checksum = qFromLittleEndian<quint32>(numbers);
     const quint32 textLength = qFromLittleEndian<quint32>(numbers + 4);
     const quint32 bodyLength = qFromLittleEndian<quint32>(numbers + 8);
-    const QByteArrayView body = QByteArrayView(file).mid(kHeaderSize);
+    const QByteArrayView body = QByteArrayView(file).sliced(kHeaderSize);
     if (bodyLength != body.size())
         return {{}, QStringLiteral("the body is %1 bytes, the header says %2").arg(body.size()).arg(bodyLength)};
     if (adler32(body) != checksum)
