@@ -3,6 +3,7 @@
 #include "commandline.h"
 
 #include "../common/qtprinters.h"
+#include "plotanswers.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +44,9 @@ public:
     QStringList loads;
 };
 
-// The 18 answers the batch plot sends, each ended by CR.
 QString plotText(const QString& device, const QString& paper, const QString& scale, const QString& table)
 {
-    const QStringList answers = {QStringLiteral("PLOT"), QStringLiteral("Y"), QStringLiteral("model"), device, paper,
-                                 QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("N"), QStringLiteral("L"),
-                                 scale, QStringLiteral("C"), QStringLiteral("Y"), table, QStringLiteral("Y"),
-                                 QStringLiteral("A"), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("Y")};
-    return answers.join(u'\r') + u'\r';
+    return plotAnswerText(device, paper, scale, table);
 }
 
 struct Session
