@@ -4,11 +4,16 @@
 
 namespace cadplot {
 
-int printPdf(const QString& printer, const QString& title, const QByteArray& pdf, QString* error)
+int printPdf(const QString& printer, const QString& title, const QString& media, const QByteArray& pdf,
+             QString* error)
 {
     const QByteArray queue = printer.toUtf8();
     const QByteArray name = title.toUtf8();
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), name.constData(), 0, nullptr);
+    const QByteArray paper = media.toUtf8();
+    cups_option_t* options = nullptr;
+    const int count = paper.isEmpty() ? 0 : cupsAddOption("media", paper.constData(), 0, &options);
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), name.constData(), count, options);
+    cupsFreeOptions(count, options);
     if (job <= 0) {
         *error = QString::fromUtf8(cupsLastErrorString());
         return 0;

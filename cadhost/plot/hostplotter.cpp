@@ -181,7 +181,12 @@ bool HostPlotter::deliver(const cad::Document& doc, const cadcmd::PlotJob& job, 
         *message = QStringLiteral("written to %1").arg(*file);
         return true;
     }
-    const int jobId = printPdf(target->name, doc.name, pdf, message);
+    QString media;
+    for (const QPageSize& size : target->papers) {
+        if (size.name() == job.setup.paper)
+            media = size.key();
+    }
+    const int jobId = printPdf(target->name, doc.name, media, pdf, message);
     if (jobId == 0)
         return false;
     *message = QStringLiteral("sent to %1 as job %2").arg(target->name).arg(jobId);
