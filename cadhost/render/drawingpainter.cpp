@@ -25,10 +25,6 @@ QPointF linear(const QTransform& t, double x, double y)
     return QPointF(t.m11() * x + t.m21() * y, t.m12() * x + t.m22() * y);
 }
 
-double length(QPointF v)
-{
-    return std::hypot(v.x(), v.y());
-}
 
 } // namespace
 
@@ -46,7 +42,8 @@ DrawingPainter::DrawingPainter(const dxf::Geometry& geometry, PaintOptions optio
     if (!m_o.fontFamily.isEmpty())
         m_font.setFamily(m_o.fontFamily);
     m_font.setPixelSize(static_cast<int>(kFontEm));
-    const double cap = QFontMetricsF(m_font).capHeight();
+    m_metrics = QFontMetricsF(m_font);
+    const double cap = m_metrics.capHeight();
     if (cap > 0)
         m_capRatio = cap / kFontEm;
 }
@@ -136,7 +133,9 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
     case Kind::Point: {
         const double* n = m_g.at(it);
         const QPointF p = ctx.toDevice.map(QPointF(n[0], n[1]));
-        stroke(QPolygonF{p, p}, false, plotColor, std::max(widthMm, 0.2));
+        QPainterPath dot(p);
+        dot.lineTo(p);
+        stroke(dot, plotColor, std::max(widthMm, 0.2));
         break;
     }
     case Kind::Fill: {
@@ -150,7 +149,7 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
             QPolygonF ring;
             for (int c = 0; c < corners && n + 1 < end; ++c, n += 2)
                 ring << ctx.toDevice.map(QPointF(n[0], n[1]));
-            include(ring);
+            include(ring.boundingRect());
             path.addPolygon(ring);
             path.closeSubpath();
         }
@@ -172,76 +171,69 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
     }
 }
 
+// Curves go to the page as Bézier arcs: a few numbers where points would be many.
 void DrawingPainter::polyline(const Item& it, const Context& ctx, const QColor& color, double widthMm)
 {
     const double* n = m_g.at(it);
-    QPolygonF points;
+    constexpr double kToDeg = 180 / kPi;
+    // QPainterPath measures angles with y down; world y is up, so angles change sign.
     if (it.kind == Kind::Conic) {
-        const QPointF c(n[0], n[1]);
-        const double radius = std::max(length(linear(ctx.toDevice, n[2], n[3])), length(linear(ctx.toDevice, n[4], n[5])));
-        const double sweep = n[7] - n[6];
-        const int steps = std::clamp(static_cast<int>(sweep / (2 * kPi) * std::clamp(std::sqrt(radius) * 4, 24.0, 720.0)), 4, 2880);
-        points.reserve(steps + 1);
-        for (int i = 0; i <= steps; ++i) {
-            const double t = n[6] + sweep * i / steps;
-            points << ctx.toDevice.map(QPointF(c.x() + n[2] * std::cos(t) + n[4] * std::sin(t),
-                                               c.y() + n[3] * std::cos(t) + n[5] * std::sin(t)));
-        }
-        stroke(points, false, color, widthMm);
+        const QRectF unit(-1, -1, 2, 2);
+        QPainterPath path;
+        path.arcMoveTo(unit, -n[6] * kToDeg);
+        path.arcTo(unit, -n[6] * kToDeg, -(n[7] - n[6]) * kToDeg);
+        stroke((QTransform(n[2], n[3], n[4], n[5], n[0], n[1]) * ctx.toDevice).map(path), color, widthMm);
         return;
     }
     const quint32 vertices = (it.count - 1) / 3;
+    if (vertices == 0)
+        return;
     const bool closed = it.flags & dxf::Closed;
     const double width = n[it.count - 1];
-    points.reserve(vertices);
+    QPainterPath path(QPointF(n[0], n[1]));
     for (quint32 i = 0; i < vertices; ++i) {
         const double* v = n + 3 * i;
-        points << ctx.toDevice.map(QPointF(v[0], v[1]));
-        if (v[2] == 0 || (i + 1 == vertices && !closed))
-            continue;
-        // A bulge: the arc to the next vertex, tan(sweep / 4) = bulge.
+        if (i + 1 == vertices && !closed)
+            break;
         const double* w = n + 3 * ((i + 1) % vertices);
         const double dx = w[0] - v[0], dy = w[1] - v[1];
         const double chord = std::hypot(dx, dy);
-        if (chord == 0)
+        if (v[2] == 0 || chord == 0) {
+            path.lineTo(w[0], w[1]);
             continue;
+        }
+        // A bulge: the arc to the next vertex, tan(sweep / 4) = bulge.
         const double theta = 4 * std::atan(v[2]);
         const double r = chord / (2 * std::sin(theta / 2));
         const double h = r * std::cos(theta / 2);
         const double cx = (v[0] + w[0]) / 2 - dy / chord * h, cy = (v[1] + w[1]) / 2 + dx / chord * h;
         const double a = std::atan2(v[1] - cy, v[0] - cx);
-        const int steps = std::clamp(static_cast<int>(std::fabs(theta) / (2 * kPi) * 96), 2, 720);
-        for (int s = 1; s < steps; ++s) {
-            const double t = a + theta * s / steps;
-            points << ctx.toDevice.map(QPointF(cx + std::fabs(r) * std::cos(t), cy + std::fabs(r) * std::sin(t)));
-        }
+        const double radius = std::fabs(r);
+        path.arcTo(QRectF(cx - radius, cy - radius, 2 * radius, 2 * radius), -a * kToDeg, -theta * kToDeg);
     }
+    if (closed)
+        path.closeSubpath();
     // A polyline's own width is in drawing units and wins over the lineweight.
     if (width > 0)
         widthMm = width * std::sqrt(std::fabs(ctx.toDevice.determinant())) / m_o.devicePerMm;
-    stroke(points, closed, color, widthMm);
+    stroke(ctx.toDevice.map(path), color, widthMm);
 }
 
-void DrawingPainter::stroke(const QPolygonF& points, bool closed, const QColor& color, double widthMm)
+void DrawingPainter::stroke(const QPainterPath& path, const QColor& color, double widthMm)
 {
-    include(points);
-    if (!m_painter || points.size() < 2)
+    if (!m_painter) {
+        include(path.boundingRect());
         return;
-    QPen pen(color, widthMm * m_o.devicePerMm, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    m_painter->setPen(pen);
+    }
+    m_painter->setPen(QPen(color, widthMm * m_o.devicePerMm, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     m_painter->setBrush(Qt::NoBrush);
-    if (closed)
-        m_painter->drawPolygon(points);
-    else
-        m_painter->drawPolyline(points);
+    m_painter->drawPath(path);
 }
 
-void DrawingPainter::include(const QPolygonF& points)
+void DrawingPainter::include(const QRectF& box)
 {
-    if (m_painter || points.isEmpty())
-        return;
-    const QRectF box = points.boundingRect();
-    m_bounds = m_bounds.isNull() ? box : m_bounds.united(box);
+    if (!m_painter)
+        m_bounds = m_bounds.isNull() ? box : m_bounds.united(box);
 }
 
 void DrawingPainter::text(const Item& it, const Context& ctx, const QColor& color)
@@ -252,7 +244,7 @@ void DrawingPainter::text(const Item& it, const Context& ctx, const QColor& colo
         value = m_o.attributeText(static_cast<int>(n[7]), static_cast<int>(n[8]));
     const int h = static_cast<int>(n[5]), v = static_cast<int>(n[6]);
     const double alignX = h == 1 || h == 4 ? 0.5 : h == 2 ? 1.0 : 0.0;
-    const double descent = QFontMetricsF(m_font).descent() / (kFontEm * m_capRatio);
+    const double descent = m_metrics.descent() / (kFontEm * m_capRatio);
     const double down = h == 4 || v == 2 ? 0.5 : v == 3 ? 1.0 : v == 1 ? -descent : 0.0;
     textLine(value, QPointF(n[0], n[1]), n[2], n[3], n[4], alignX, down, ctx, color, it.style);
 }
@@ -282,17 +274,16 @@ void DrawingPainter::textLine(const QString& line, QPointF anchor, double height
     const double cap = kFontEm * m_capRatio;
     // Font pixels (y down) to device: one cap height is one text height.
     const QTransform font(x.x() / cap, x.y() / cap, -y.x() / cap, -y.y() / cap, a.x(), a.y());
-    const double advance = QFontMetricsF(m_font).horizontalAdvance(line);
+    const double advance = m_metrics.horizontalAdvance(line);
     const QPointF origin(-alignX * advance, down * cap);
     if (!m_painter) {
-        include(font.map(QPolygonF(QRectF(origin.x(), origin.y() - cap, advance, cap))));
+        include(font.mapRect(QRectF(origin.x(), origin.y() - cap, advance, cap)));
         return;
     }
-    m_painter->save();
-    m_painter->setTransform(font, true);
+    m_painter->setTransform(font);
     m_painter->setPen(color);
     m_painter->drawText(origin, line);
-    m_painter->restore();
+    m_painter->resetTransform();
 }
 
 } // namespace cadplot

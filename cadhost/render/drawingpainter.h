@@ -8,11 +8,13 @@
 #include "plotstyletable.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QRectF>
 #include <QTransform>
 #include <functional>
 
 class QPainter;
+class QPainterPath;
 
 namespace cadplot {
 
@@ -46,14 +48,15 @@ private:
     void mtext(const dxf::Item& item, const Context& ctx, const QColor& color);
     void textLine(const QString& line, QPointF anchor, double height, double rotationDeg, double widthFactor,
                   double alignX, double alignY, const Context& ctx, const QColor& color, int style);
-    void stroke(const QPolygonF& devicePoints, bool closed, const QColor& color, double widthMm);
-    void include(const QPolygonF& devicePoints);
+    void stroke(const QPainterPath& devicePath, const QColor& color, double widthMm);
+    void include(const QRectF& deviceBox); // while extents are measured
 
     const dxf::Geometry& m_g;
     PaintOptions m_o;
     QPainter* m_painter = nullptr; // null while extents are measured
     QRectF m_bounds;
     QFont m_font;
+    QFontMetricsF m_metrics{m_font};
     double m_capRatio = 0.7; // cap height / em of m_font
 };
 
