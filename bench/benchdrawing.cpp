@@ -15,6 +15,16 @@ void group(QTextStream& out, int code, double value)
     group(out, code, QString::number(value, 'f', 3));
 }
 
+// The record's start with the subclass markers an R2007 reader expects.
+void entity(QTextStream& out, const char* type, const QString& color, const char* subclass)
+{
+    group(out, 0, QLatin1String(type));
+    group(out, 100, QStringLiteral("AcDbEntity"));
+    group(out, 8, QStringLiteral("0"));
+    group(out, 62, color);
+    group(out, 100, QLatin1String(subclass));
+}
+
 } // namespace
 
 bool writeBenchDrawing(const QString& path, int entities)
@@ -43,36 +53,29 @@ bool writeBenchDrawing(const QString& path, int entities)
         const QString color = QString::number(1 + i % 7);
         switch (i % 5) {
         case 0:
-            group(out, 0, QStringLiteral("LINE"));
-            group(out, 8, QStringLiteral("0"));
-            group(out, 62, color);
+            entity(out, "LINE", color, "AcDbLine");
             group(out, 10, x);
             group(out, 20, y);
             group(out, 11, x + 30);
             group(out, 21, y + 20);
             break;
         case 1:
-            group(out, 0, QStringLiteral("CIRCLE"));
-            group(out, 8, QStringLiteral("0"));
-            group(out, 62, color);
+            entity(out, "CIRCLE", color, "AcDbCircle");
             group(out, 10, x + 15);
             group(out, 20, y + 15);
             group(out, 40, 12.0);
             break;
         case 2:
-            group(out, 0, QStringLiteral("ARC"));
-            group(out, 8, QStringLiteral("0"));
-            group(out, 62, color);
+            entity(out, "ARC", color, "AcDbCircle");
             group(out, 10, x + 15);
             group(out, 20, y + 15);
             group(out, 40, 14.0);
+            group(out, 100, QStringLiteral("AcDbArc"));
             group(out, 50, 30.0);
             group(out, 51, 240.0);
             break;
         case 3:
-            group(out, 0, QStringLiteral("LWPOLYLINE"));
-            group(out, 8, QStringLiteral("0"));
-            group(out, 62, color);
+            entity(out, "LWPOLYLINE", color, "AcDbPolyline");
             group(out, 90, QStringLiteral("4"));
             group(out, 70, QStringLiteral("1"));
             for (const auto& [px, py, bulge] : {std::tuple{0.0, 0.0, 0.0}, {30.0, 0.0, 0.5}, {30.0, 30.0, 0.0}, {0.0, 30.0, 0.0}}) {
@@ -82,13 +85,12 @@ bool writeBenchDrawing(const QString& path, int entities)
             }
             break;
         default:
-            group(out, 0, QStringLiteral("TEXT"));
-            group(out, 8, QStringLiteral("0"));
-            group(out, 62, color);
+            entity(out, "TEXT", color, "AcDbText");
             group(out, 10, x);
             group(out, 20, y + 10);
             group(out, 40, 5.0);
             group(out, 1, i % 10 == 4 ? QStringLiteral("図面 %1").arg(i) : QStringLiteral("Part %1").arg(i));
+            group(out, 100, QStringLiteral("AcDbText"));
             break;
         }
     }

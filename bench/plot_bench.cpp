@@ -71,8 +71,10 @@ print("%.1f" % best)
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path, QString::number(runs),
                                                   path + QStringLiteral(".ezdxf.pdf")});
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "ezdxf add-on: %s\n", p.readAllStandardError().constData());
         return -1;
+    }
     bool ok = false;
     const double ms = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble(&ok);
     return ok ? ms : -1;
