@@ -5,6 +5,7 @@
 // coordinate systems already applied). Kept compact: one small item per
 // entity, its numbers in one shared array.
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <map>
@@ -81,9 +82,11 @@ struct Geometry
     std::vector<Layer> layers; // element 0 is layer "0"
     std::vector<TextStyle> styles;
     std::vector<Block> blocks;
-    std::vector<Item> items; // the blocks' items, then model space's
-    std::vector<double> numbers;
-    std::vector<QString> texts;
+    // QList, not std::vector: growing them reallocates in place, so a large
+    // drawing does not hold two copies while it is read.
+    QList<Item> items; // the blocks' items, then model space's
+    QList<double> numbers;
+    QList<QString> texts;
     quint32 modelFirst = 0;
     quint32 modelCount = 0;
     std::map<QString, int> unknownTypes; // entity types that are not drawn, with their count

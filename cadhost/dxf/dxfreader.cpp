@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <numeric>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -466,25 +468,36 @@ private:
     // may omit them) and damaged files with repeated ones get generated names.
     void finish()
     {
-        std::unordered_set<Bytes> used;
-        used.reserve(m_handles.size());
-        std::vector<qsizetype> unnamed;
-        for (qsizetype i = 0; i < m_drawing.modelSpace.size(); ++i) {
-            const Bytes handle = m_handles[static_cast<size_t>(i)];
-            if (!handle.empty() && used.insert(handle).second)
-                m_drawing.modelSpace[i].handle = latin1(handle);
-            else
-                unnamed.push_back(i);
+        // Handles sorted (file order among equals) find repeats without a
+        // hash set, which would cost more than the whole model on a large file.
+        const size_t count = m_handles.size();
+        std::vector<quint32> order(count);
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(),
+                         [this](quint32 a, quint32 b) { return m_handles[a] < m_handles[b]; });
+        std::vector<bool> named(count, false);
+        for (size_t k = 0; k < count; ++k) {
+            const Bytes handle = m_handles[order[k]];
+            named[order[k]] = !handle.empty() && (k == 0 || m_handles[order[k - 1]] != handle);
         }
-        // A generated name must not be a handle of the file either.
-        std::vector<std::string> generated(unnamed.size());
-        for (size_t n = 0; n < unnamed.size(); ++n) {
-            std::string& name = generated[n];
-            name = "R12_" + std::to_string(unnamed[n]);
-            while (used.count(name))
+        const auto isHandle = [&](Bytes name) {
+            const auto it = std::lower_bound(order.begin(), order.end(), name,
+                                             [this](quint32 i, Bytes v) { return m_handles[i] < v; });
+            return it != order.end() && m_handles[*it] == name;
+        };
+        std::unordered_set<std::string> generated;
+        for (size_t i = 0; i < count; ++i) {
+            const auto index = static_cast<qsizetype>(i);
+            if (named[i]) {
+                m_drawing.modelSpace[index].handle = latin1(m_handles[i]);
+                continue;
+            }
+            // A generated name must not be a handle of the file either.
+            std::string name = "R12_" + std::to_string(i);
+            while (isHandle(name) || generated.count(name))
                 name += '_';
-            used.insert(name);
-            m_drawing.modelSpace[unnamed[n]].handle = QString::fromStdString(name);
+            m_drawing.modelSpace[index].handle = QString::fromStdString(name);
+            generated.insert(std::move(name));
         }
     }
 

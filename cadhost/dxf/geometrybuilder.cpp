@@ -214,7 +214,7 @@ void GeometryBuilder::entity(std::string_view type, Groups g, int entity, int at
 void GeometryBuilder::line(Groups g)
 {
     auto& n = m_g.numbers;
-    n.insert(n.end(), {num(g, 10), num(g, 20), 0, num(g, 11), num(g, 21), 0, 0});
+    put(n, {num(g, 10), num(g, 20), 0, num(g, 11), num(g, 21), 0, 0});
     push(Kind::Polyline, styleOf(g));
 }
 
@@ -229,7 +229,7 @@ void GeometryBuilder::circle(Groups g, bool arc)
     double t1 = arc ? num(g, 51) * kDeg : 2 * kPi;
     while (t1 <= t0)
         t1 += 2 * kPi;
-    m_g.numbers.insert(m_g.numbers.end(), {c[0], c[1], u[0], u[1], v[0], v[1], t0, t1});
+    put(m_g.numbers, {c[0], c[1], u[0], u[1], v[0], v[1], t0, t1});
     push(Kind::Conic, styleOf(g));
 }
 
@@ -246,7 +246,7 @@ void GeometryBuilder::ellipse(Groups g)
     double t1 = num(g, 42, 2 * kPi);
     while (t1 <= t0)
         t1 += 2 * kPi;
-    m_g.numbers.insert(m_g.numbers.end(), {num(g, 10), num(g, 20), m[0], m[1], minor[0] * k, minor[1] * k, t0, t1});
+    put(m_g.numbers, {num(g, 10), num(g, 20), m[0], m[1], minor[0] * k, minor[1] * k, t0, t1});
     push(Kind::Conic, styleOf(g));
 }
 
@@ -254,7 +254,7 @@ namespace {
 
 // Vertices in OCS with their bulges, mapped to the world: bulges keep their
 // sense under a mirror; a tilted plane flattens its arcs first.
-void emitPolyline(std::vector<double>& out, const Ocs& ocs, double elevation, const std::vector<double>& xyb,
+void emitPolyline(QList<double>& out, const Ocs& ocs, double elevation, const std::vector<double>& xyb,
                   bool closed)
 {
     const size_t count = xyb.size() / 3;
@@ -263,10 +263,10 @@ void emitPolyline(std::vector<double>& out, const Ocs& ocs, double elevation, co
         const double* v = &xyb[3 * i];
         const auto p = ocs.point(v[0], v[1], elevation);
         if (ocs.flat() || v[2] == 0) {
-            out.insert(out.end(), {p[0], p[1], ocs.flat() ? v[2] * sense : 0});
+            put(out, {p[0], p[1], ocs.flat() ? v[2] * sense : 0});
             continue;
         }
-        out.insert(out.end(), {p[0], p[1], 0});
+        put(out, {p[0], p[1], 0});
         if (i + 1 == count && !closed)
             break;
         const double* w = &xyb[3 * ((i + 1) % count)];
@@ -284,7 +284,7 @@ void emitPolyline(std::vector<double>& out, const Ocs& ocs, double elevation, co
         for (int s = 1; s < steps; ++s) {
             const double t = a + theta * s / steps;
             const auto q = ocs.point(cx + std::fabs(r) * std::cos(t), cy + std::fabs(r) * std::sin(t), elevation);
-            out.insert(out.end(), {q[0], q[1], 0});
+            put(out, {q[0], q[1], 0});
         }
     }
 }
@@ -296,7 +296,7 @@ void GeometryBuilder::lwpolyline(Groups g)
     std::vector<double> xyb;
     for (const Group& x : g) {
         if (x.code == 10)
-            xyb.insert(xyb.end(), {number(x.value), 0, 0});
+            put(xyb, {number(x.value), 0, 0});
         else if (x.code == 20 && !xyb.empty())
             xyb[xyb.size() - 2] = number(x.value);
         else if (x.code == 42 && !xyb.empty())
@@ -350,7 +350,7 @@ void GeometryBuilder::spline(Groups g)
     auto& n = m_g.numbers;
     for (const Group& x : g) {
         if (x.code == xCode)
-            n.insert(n.end(), {number(x.value), 0, 0});
+            put(n, {number(x.value), 0, 0});
         else if (x.code == xCode + 10 && n.size() >= m_start + 3)
             n[n.size() - 2] = number(x.value);
     }
@@ -360,7 +360,7 @@ void GeometryBuilder::spline(Groups g)
 
 void GeometryBuilder::point(Groups g)
 {
-    m_g.numbers.insert(m_g.numbers.end(), {num(g, 10), num(g, 20)});
+    put(m_g.numbers, {num(g, 10), num(g, 20)});
     push(Kind::Point, styleOf(g));
 }
 
@@ -376,14 +376,14 @@ void GeometryBuilder::quad(Groups g, bool filled)
     if (filled) {
         // Corners come as 1 2 4 3 around the outline.
         const bool triangle = c[2] == c[3];
-        n.insert(n.end(), {1, triangle ? 3.0 : 4.0, c[0][0], c[0][1], c[1][0], c[1][1], c[3][0], c[3][1]});
+        put(n, {1, triangle ? 3.0 : 4.0, c[0][0], c[0][1], c[1][0], c[1][1], c[3][0], c[3][1]});
         if (!triangle)
-            n.insert(n.end(), {c[2][0], c[2][1]});
+            put(n, {c[2][0], c[2][1]});
         push(Kind::Fill, styleOf(g));
         return;
     }
     for (const auto& p : c)
-        n.insert(n.end(), {p[0], p[1], 0});
+        put(n, {p[0], p[1], 0});
     n.push_back(0);
     push(Kind::Polyline, styleOf(g), Closed);
 }
@@ -393,7 +393,7 @@ void GeometryBuilder::leader(Groups g)
     auto& n = m_g.numbers;
     for (const Group& x : g) {
         if (x.code == 10)
-            n.insert(n.end(), {number(x.value), 0, 0});
+            put(n, {number(x.value), 0, 0});
         else if (x.code == 20 && n.size() >= m_start + 3)
             n[n.size() - 2] = number(x.value);
     }

@@ -43,10 +43,10 @@ void polylinePath(Cursor& c, Ring& ring)
     std::vector<double> xyb;
     for (int i = 0; i < count && c.code() == 10; ++i) {
         const double x = c.take(10), y = c.take(20);
-        xyb.insert(xyb.end(), {x, y, bulges ? c.take(42) : 0});
+        put(xyb, {x, y, bulges ? c.take(42) : 0});
     }
     for (size_t i = 0; i < xyb.size(); i += 3) {
-        ring.insert(ring.end(), {xyb[i], xyb[i + 1]});
+        put(ring, {xyb[i], xyb[i + 1]});
         const double b = xyb[i + 2];
         if (b == 0)
             continue;
@@ -62,7 +62,7 @@ void polylinePath(Cursor& c, Ring& ring)
         const double a = std::atan2(xyb[i + 1] - cy, xyb[i] - cx);
         for (int s = 1; s < 16; ++s) {
             const double t = a + theta * s / 16;
-            ring.insert(ring.end(), {cx + std::fabs(r) * std::cos(t), cy + std::fabs(r) * std::sin(t)});
+            put(ring, {cx + std::fabs(r) * std::cos(t), cy + std::fabs(r) * std::sin(t)});
         }
     }
 }
@@ -92,7 +92,7 @@ void arcEdge(Cursor& c, Ring& ring, bool elliptic)
     for (int s = 0; s <= kSteps; ++s) {
         const double t = a + (b - a) * s / kSteps;
         const double sinT = ccw ? std::sin(t) : -std::sin(t);
-        ring.insert(ring.end(), {cx + ux * std::cos(t) + vx * sinT, cy + uy * std::cos(t) + vy * sinT});
+        put(ring, {cx + ux * std::cos(t) + vx * sinT, cy + uy * std::cos(t) + vy * sinT});
     }
 }
 
@@ -107,7 +107,7 @@ void splineEdge(Cursor& c, Ring& ring)
         c.skip();
     for (int i = 0; i < controls && c.code() == 10; ++i) {
         const double x = c.take(10), y = c.take(20);
-        ring.insert(ring.end(), {x, y});
+        put(ring, {x, y});
         if (rational)
             c.take(42);
     }
@@ -127,7 +127,7 @@ void edgePath(Cursor& c, Ring& ring)
         const int type = static_cast<int>(c.take(72));
         if (type == 1) {
             const double x1 = c.take(10), y1 = c.take(20), x2 = c.take(11), y2 = c.take(21);
-            ring.insert(ring.end(), {x1, y1, x2, y2});
+            put(ring, {x1, y1, x2, y2});
         } else if (type == 2 || type == 3) {
             arcEdge(c, ring, type == 3);
         } else if (type == 4) {
@@ -169,7 +169,7 @@ void GeometryBuilder::hatch(Groups g)
             n.push_back(double(ring.size() / 2));
             for (size_t i = 0; i + 1 < ring.size(); i += 2) {
                 const auto q = ocs.point(ring[i], ring[i + 1], z);
-                n.insert(n.end(), {q[0], q[1]});
+                put(n, {q[0], q[1]});
             }
         }
         push(Kind::Fill, style);
@@ -179,7 +179,7 @@ void GeometryBuilder::hatch(Groups g)
         m_start = static_cast<quint32>(n.size());
         for (size_t i = 0; i + 1 < ring.size(); i += 2) {
             const auto q = ocs.point(ring[i], ring[i + 1], z);
-            n.insert(n.end(), {q[0], q[1], 0});
+            put(n, {q[0], q[1], 0});
         }
         n.push_back(0);
         push(Kind::Polyline, style, Closed);

@@ -89,7 +89,7 @@ void GeometryBuilder::text(Groups g, bool attrib, int entity, int attribute)
     if (height <= 0 && ts)
         height = ts->height;
     const double width = num(g, 41, ts ? ts->widthFactor : 1);
-    m_g.numbers.insert(m_g.numbers.end(), {p[0], p[1], height, std::atan2(dir[1], dir[0]) / kDeg, width,
+    put(m_g.numbers, {p[0], p[1], height, std::atan2(dir[1], dir[0]) / kDeg, width,
                                            aligned ? double(h) : 0, aligned ? double(v) : 0, double(entity),
                                            double(attribute)});
     const Group* value = find(g, 1);
@@ -97,7 +97,10 @@ void GeometryBuilder::text(Groups g, bool attrib, int entity, int attribute)
     Item& item = m_g.items.back();
     item.style = style;
     item.ref = static_cast<qint32>(m_g.texts.size());
-    m_g.texts.push_back(value ? specialCharacters(m_decode(value->value)) : QString());
+    // A linked attribute's value lives in the drawing model; keeping it twice
+    // would cost much on large drawings.
+    const bool linked = attrib && entity >= 0;
+    m_g.texts.push_back(value && !linked ? specialCharacters(m_decode(value->value)) : QString());
 }
 
 void GeometryBuilder::mtext(Groups g)
@@ -116,8 +119,7 @@ void GeometryBuilder::mtext(Groups g)
     if (const Group* s = find(g, 7)) {
         style = m_styleByName.value(m_decode(trimmed(s->value)).toUpper(), -1);
     }
-    m_g.numbers.insert(m_g.numbers.end(),
-                       {num(g, 10), num(g, 20), num(g, 40), rotation, num(g, 41), double(intOf(g, 71, 1))});
+    put(m_g.numbers, {num(g, 10), num(g, 20), num(g, 40), rotation, num(g, 41), double(intOf(g, 71, 1))});
     push(Kind::MText, styleOf(g));
     Item& item = m_g.items.back();
     item.style = style;
@@ -134,7 +136,7 @@ void GeometryBuilder::insert(Groups g, std::string_view kind)
     }
     auto& n = m_g.numbers;
     if (kind != "2") { // a dimension draws its block where it stands
-        n.insert(n.end(), {0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0});
+        put(n, {0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0});
     } else {
         const Ocs ocs = ocsOf(g);
         const auto p = ocs.point(num(g, 10), num(g, 20), num(g, 30));
@@ -146,7 +148,7 @@ void GeometryBuilder::insert(Groups g, std::string_view kind)
         const double columns = double(std::clamp<long long>(intOf(g, 70, 1), 1, 32767));
         const double rows = double(std::clamp<long long>(intOf(g, 71, 1), 1, 32767));
         const double cs = num(g, 44), rs = num(g, 45);
-        n.insert(n.end(), {p[0], p[1], ux[0] * sx, ux[1] * sx, uy[0] * sy, uy[1] * sy, columns, rows,
+        put(n, {p[0], p[1], ux[0] * sx, ux[1] * sx, uy[0] * sy, uy[1] * sy, columns, rows,
                            ux[0] * cs, ux[1] * cs, uy[0] * rs, uy[1] * rs});
     }
     push(Kind::Insert, styleOf(g));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 namespace dxf {
@@ -55,6 +56,14 @@ inline const Group* find(Groups g, int code)
             return &x;
     }
     return nullptr;
+}
+
+// Appends numbers; works on the geometry's QList and on local vectors.
+template <class List>
+inline void put(List& list, std::initializer_list<double> values)
+{
+    for (const double v : values)
+        list.push_back(v);
 }
 
 inline double num(Groups g, int code, double fallback = 0)
