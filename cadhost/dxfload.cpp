@@ -109,6 +109,7 @@ LoadedDrawing loadDxfDrawing(const QString& path, qint64 maxBytes)
         loaded.limMax[i] = drawing.limMax[i];
     }
     loaded.modelSpace = modelSpaceOf(drawing);
+    loaded.geometry = drawing.geometry;
     return loaded;
 }
 
@@ -122,6 +123,7 @@ std::shared_ptr<Document> openLoadedDrawing(HostModel& model, LoadedDrawing draw
         doc->limMax[i] = drawing.limMax[i];
     }
     doc->modelSpace = std::move(drawing.modelSpace);
+    doc->geometry = std::move(drawing.geometry);
     return doc;
 }
 

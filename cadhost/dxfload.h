@@ -23,6 +23,7 @@ struct LoadedDrawing
     double limMin[2] = {0.0, 0.0};
     double limMax[2] = {420.0, 297.0};
     QList<Entity> modelSpace;
+    std::shared_ptr<const dxf::Geometry> geometry;
 };
 
 // Reads a regular file of at most maxBytes (a folder, device, FIFO or socket

@@ -8,15 +8,17 @@
 #include "app/quitsignals.h"
 #include "dxfload.h"
 #include "dxfreader.h"
+#include "hostplotter.h"
 #include "hostservice.h"
 #include "interfaces.h"
 
 #include "host/attach.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -52,7 +54,10 @@ void tellReady(int fd)
 int main(int argc, char** argv)
 {
     cadhost::blockQuitSignals(); // before any thread starts
-    QCoreApplication app(argc, argv);
+    // Plots lay out text with Qt's fonts, which need a GUI application, never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("cadhost"));
 
     QCommandLineParser parser;
@@ -88,7 +93,17 @@ int main(int argc, char** argv)
     const QCommandLineOption faultOption(
         QStringLiteral("fault"), QStringLiteral("For tests: misbehave as SPEC says (repeatable; forms above)."),
         QStringLiteral("SPEC"));
-    parser.addOptions({busOption, readyOption, generateOption, faultOption});
+    const QCommandLineOption stylesOption(
+        QStringLiteral("plot-styles"),
+        QStringLiteral("Offer the .ctb and .stb files of DIR as plot style tables (default: the built-in "
+                       "monochrome.ctb and acad.ctb)."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption plotDirOption(
+        QStringLiteral("plot-dir"),
+        QStringLiteral("Also write every plot to DIR as <drawing>-<n>.pdf with a line in DIR/plots.tsv, and offer "
+                       "the device \"PDF\" that only writes there."),
+        QStringLiteral("DIR"));
+    parser.addOptions({busOption, readyOption, generateOption, faultOption, stylesOption, plotDirOption});
     parser.process(app);
 
     if (const QString mismatch = cadhost::interfaceNameMismatch(); !mismatch.isEmpty())
@@ -109,6 +124,12 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("--generate takes NxM, e.g. 50x2000"), 2);
         model = cadhost::generateModel(m.captured(1).toInt(), m.captured(2).toInt());
     }
+    for (const QCommandLineOption& folder : {stylesOption, plotDirOption}) {
+        if (parser.isSet(folder) && !QFileInfo(parser.value(folder)).isDir())
+            return fail(QStringLiteral("--%1: no folder %2").arg(folder.names().first(), parser.value(folder)), 2);
+    }
+    model->plotter = std::make_shared<cadplot::HostPlotter>(
+        cadplot::PlotterOptions{parser.value(stylesOption), parser.value(plotDirOption)});
     for (const QString& path : parser.positionalArguments()) {
         try {
             cad::openDxfDrawing(*model, path);

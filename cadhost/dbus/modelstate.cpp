@@ -81,6 +81,10 @@ QJsonObject modelState(const cad::HostModel& model)
     for (const cad::Command& c : model.commands)
         commands.append(QJsonObject{{QStringLiteral("documentId"), qint64(c.documentId)},
                                     {QStringLiteral("text"), c.text}});
+    QJsonArray commandLog;
+    for (const cad::Command& c : model.commandLog)
+        commandLog.append(QJsonObject{{QStringLiteral("documentId"), qint64(c.documentId)},
+                                      {QStringLiteral("text"), c.text}});
     QJsonArray plots;
     for (const cad::PlotRecord& p : model.plots)
         plots.append(QJsonObject{{QStringLiteral("documentId"), qint64(p.documentId)},
@@ -90,6 +94,7 @@ QJsonObject modelState(const cad::HostModel& model)
         {QStringLiteral("documents"), documents},
         {QStringLiteral("zooms"), zooms},
         {QStringLiteral("commands"), commands},
+        {QStringLiteral("commandLog"), commandLog},
         {QStringLiteral("plots"), plots},
     };
 }

@@ -12,7 +12,7 @@ namespace cadhost {
 // {"activeIndex", "documents": [{"id", "name", "prefix", "path", "limMin",
 // "limMax", "regens", "entities": [{"handle", "objectName", "blockName",
 // "attributes": [{"tag", "text", "updates"}]}], "plotConfigurations": [...]}],
-// "zooms", "commands", "plots"}
+// "zooms", "commands", "commandLog", "plots"}
 QJsonObject modelState(const cad::HostModel& model);
 
 } // namespace cadhost

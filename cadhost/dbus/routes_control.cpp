@@ -52,8 +52,8 @@ void addControlRoutes(RouteTable& t)
     });
     t.add(Ctl::CommandLog, [](CallContext& c) -> QVariantList {
         QList<cadproto::CommandEntry> list;
-        for (const cad::Command& command : c.model().commands)
-            list.append({command.documentId, command.text});
+        for (const cad::Command& line : c.model().commandLog)
+            list.append({line.documentId, line.text});
         return {QVariant::fromValue(list)};
     });
     t.add(Ctl::ModelState, [](CallContext& c) -> QVariantList {

@@ -1,6 +1,7 @@
 #include "dxfreader.h"
 
 #include "dxftext.h"
+#include "geometrybuilder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <numeric>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -182,6 +185,7 @@ struct Record
     Field layer;  // 8
     Field g66, g67, g70, g71;
     Field owner;  // 330 outside 102 groups
+    std::vector<dxf::Group>* groups = nullptr; // every group read, for the geometry
     bool inGroup102 = false;
     bool ignoreRest = false; // extended data or an embedded object began
 
@@ -200,6 +204,8 @@ struct Record
         }
         if (inGroup102)
             return;
+        if (groups)
+            groups->push_back({pair.code, pair.value});
         switch (pair.code) {
         case 1: text.take(pair); break;
         case 2: name.take(pair); break;
@@ -215,13 +221,15 @@ struct Record
     }
 };
 
-enum class Section { Header, Tables, Entities, Other };
+enum class Section { Header, Tables, Blocks, Entities, Other };
 
 class Reader
 {
 public:
     Reader(Bytes data, size_t start, const QString& fileName)
-        : m_scanner(data, start, fileName)
+        : m_scanner(data, start, fileName),
+          m_geometry(std::make_shared<dxf::Geometry>()),
+          m_builder(*m_geometry, [this](Bytes raw) { return m_decoder->decode(raw); })
     {
     }
 
@@ -252,6 +260,8 @@ public:
                                           .arg(pair.code).arg(snippet(pair.value)));
         }
         finish();
+        m_builder.finish();
+        m_drawing.geometry = std::move(m_geometry);
         return std::move(m_drawing);
     }
 
@@ -276,9 +286,13 @@ private:
             kind = Section::Tables;
         else if (name == "ENTITIES")
             kind = Section::Entities;
+        else if (name == "BLOCKS")
+            kind = Section::Blocks;
         if (kind != Section::Header)
             ensureDecoder();
 
+        if (kind == Section::Entities)
+            m_builder.beginModelSpace();
         Record record;
         bool inRecord = false;
         m_headerVariable = {};
@@ -298,6 +312,8 @@ private:
                 if (type == "ENDSEC")
                     break;
                 record = Record();
+                m_groups.clear();
+                record.groups = &m_groups;
                 record.type = type;
                 record.line = pair.line;
                 inRecord = true;
@@ -340,6 +356,8 @@ private:
             tableRecord(record);
         else if (kind == Section::Entities)
             entityRecord(record);
+        else if (kind == Section::Blocks)
+            blockRecord(record);
     }
 
     void tableRecord(const Record& record)
@@ -348,6 +366,10 @@ private:
             m_table = record.name.set ? trimBlanks(record.name.value) : Bytes();
             return;
         }
+        if (m_table == "LAYER" && record.type == "LAYER")
+            m_builder.layer(m_groups);
+        else if (m_table == "STYLE" && record.type == "STYLE")
+            m_builder.textStyle(m_groups);
         if (m_table != "BLOCK_RECORD" || record.type != "BLOCK_RECORD" || !record.handle.set)
             return;
         const Bytes name = trimBlanks(record.name.value);
@@ -363,15 +385,22 @@ private:
         if (m_follow != Follow::None) {
             if (type == "SEQEND") {
                 m_follow = Follow::None;
+                m_builder.entity(type, m_groups);
                 return;
             }
             if (m_follow == Follow::Attribs && type == "ATTRIB") {
-                if (m_parent >= 0)
-                    m_drawing.modelSpace[m_parent].attribs.append(attrib(record));
+                if (m_parent >= 0) {
+                    auto& attribs = m_drawing.modelSpace[m_parent].attribs;
+                    attribs.append(attrib(record));
+                    m_builder.entity(type, m_groups, m_parent, static_cast<int>(attribs.size() - 1));
+                }
                 return;
             }
-            if (m_follow == Follow::Vertices && type == "VERTEX")
+            if (m_follow == Follow::Vertices && type == "VERTEX") {
+                if (m_headDrawn)
+                    m_builder.entity(type, m_groups);
                 return;
+            }
             m_follow = Follow::None; // sequence without SEQEND: it ends here
         }
         // Parts of a sequence whose head is missing belong to nothing.
@@ -385,8 +414,10 @@ private:
         else if (type == "POLYLINE")
             m_follow = Follow::Vertices;
         m_parent = -1;
+        m_headDrawn = !paperSpace;
         if (paperSpace)
             return;
+        m_builder.entity(type, m_groups);
 
         DxfEntity entity;
         entity.type = interned(type);
@@ -402,6 +433,16 @@ private:
         }
         m_handles.push_back(record.handle.set ? trimBlanks(record.handle.value) : Bytes());
         m_drawing.modelSpace.append(std::move(entity));
+    }
+
+    void blockRecord(const Record& record)
+    {
+        if (record.type == "BLOCK")
+            m_builder.beginBlock(m_groups);
+        else if (record.type == "ENDBLK")
+            m_builder.endBlock();
+        else
+            m_builder.entity(record.type, m_groups);
     }
 
     DxfAttrib attrib(const Record& record)
@@ -432,25 +473,36 @@ private:
     // may omit them) and damaged files with repeated ones get generated names.
     void finish()
     {
-        std::unordered_set<Bytes> used;
-        used.reserve(m_handles.size());
-        std::vector<qsizetype> unnamed;
-        for (qsizetype i = 0; i < m_drawing.modelSpace.size(); ++i) {
-            const Bytes handle = m_handles[static_cast<size_t>(i)];
-            if (!handle.empty() && used.insert(handle).second)
-                m_drawing.modelSpace[i].handle = latin1(handle);
-            else
-                unnamed.push_back(i);
+        // Handles sorted (file order among equals) find repeats without a
+        // hash set, which would cost more than the whole model on a large file.
+        const size_t count = m_handles.size();
+        std::vector<quint32> order(count);
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(),
+                         [this](quint32 a, quint32 b) { return m_handles[a] < m_handles[b]; });
+        std::vector<bool> named(count, false);
+        for (size_t k = 0; k < count; ++k) {
+            const Bytes handle = m_handles[order[k]];
+            named[order[k]] = !handle.empty() && (k == 0 || m_handles[order[k - 1]] != handle);
         }
-        // A generated name must not be a handle of the file either.
-        std::vector<std::string> generated(unnamed.size());
-        for (size_t n = 0; n < unnamed.size(); ++n) {
-            std::string& name = generated[n];
-            name = "R12_" + std::to_string(unnamed[n]);
-            while (used.count(name))
+        const auto isHandle = [&](Bytes name) {
+            const auto it = std::lower_bound(order.begin(), order.end(), name,
+                                             [this](quint32 i, Bytes v) { return m_handles[i] < v; });
+            return it != order.end() && m_handles[*it] == name;
+        };
+        std::unordered_set<std::string> generated;
+        for (size_t i = 0; i < count; ++i) {
+            const auto index = static_cast<qsizetype>(i);
+            if (named[i]) {
+                m_drawing.modelSpace[index].handle = latin1(m_handles[i]);
+                continue;
+            }
+            // A generated name must not be a handle of the file either.
+            std::string name = "R12_" + std::to_string(i);
+            while (isHandle(name) || generated.count(name))
                 name += '_';
-            used.insert(name);
-            m_drawing.modelSpace[unnamed[n]].handle = QString::fromStdString(name);
+            m_drawing.modelSpace[index].handle = QString::fromStdString(name);
+            generated.insert(std::move(name));
         }
     }
 
@@ -516,6 +568,10 @@ private:
     std::unordered_map<Bytes, QString> m_interned;
     Follow m_follow = Follow::None;
     int m_parent = -1; // INSERT that ATTRIBs now belong to, -1 when left out
+    bool m_headDrawn = false; // the POLYLINE whose VERTEXes follow is in model space
+    std::vector<dxf::Group> m_groups; // of the record being read
+    std::shared_ptr<dxf::Geometry> m_geometry;
+    dxf::GeometryBuilder m_builder;
 };
 
 QString composeMessage(const QString& fileName, int line, const QString& detail)

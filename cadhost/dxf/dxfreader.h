@@ -2,12 +2,18 @@
 
 // Reader for ASCII DXF drawings (R12 to R2018) at the group-code level. It
 // keeps what the stand-in host serves (header limits, model space entities,
-// block references and their attributes) and the byte position of every
-// attribute value, so a writer can later replace just those bytes.
+// block references and their attributes), the byte position of every
+// attribute value, so a writer can later replace just those bytes, and the
+// geometry a plot draws (dxfgeometry.h).
 
 #include <QList>
 #include <QString>
+#include <memory>
 #include <stdexcept>
+
+namespace dxf {
+struct Geometry;
+}
 
 class QByteArray;
 class QIODevice;
@@ -47,6 +53,8 @@ struct DxfDrawing
     double limMax[2]{420, 297};
     QList<DxfEntity> modelSpace; // ENTITIES section, paper space left out, file order
     QString textEncodingName;    // iconv name the strings were decoded with, e.g. "UTF-8", "CP932"
+    // What a plot draws. Its ATTRIB texts refer to modelSpace by index.
+    std::shared_ptr<const dxf::Geometry> geometry;
 };
 
 class DxfError : public std::runtime_error

@@ -9,7 +9,16 @@
 #include <QStringList>
 #include <memory>
 
+namespace dxf {
+struct Geometry;
+}
+namespace cadcmd {
+class CommandLine;
+}
+
 namespace cad {
+
+class PlotBackend;
 
 struct Attribute
 {
@@ -70,6 +79,8 @@ struct Document
     // The file behind the drawing, for saving; no encoding: made up, no file.
     QString fileEncoding;  // iconv name of the file's strings
     QByteArray fileDigest; // SHA-256 of the file as read or last saved
+    std::shared_ptr<const dxf::Geometry> geometry; // what a plot draws; null for made-up drawings
+    std::shared_ptr<cadcmd::CommandLine> commandLine; // made at the first SendCommand
 };
 
 struct Zoom
@@ -101,8 +112,13 @@ public:
 
     // What the host was asked to do, for tests and for the person at the host.
     QList<Zoom> zooms;
-    QList<Command> commands;
+    QList<Command> commands;   // the texts sent, as they came
+    QList<Command> commandLog; // what the command line printed, each line with the drawing's name
     QList<PlotRecord> plots;
+
+    // Renders and prints plots; without one (in-process tests) a plot is
+    // only recorded and the host offers plotStyleTables.
+    std::shared_ptr<PlotBackend> plotter;
 
     // Attach outcome.
     bool running = true;
@@ -121,6 +137,17 @@ public:
 private:
     quint64 m_nextId = 1;
 };
+
+// The host's logs keep the latest entries only, so a long session does not
+// grow without end.
+template <class T>
+void appendCapped(QList<T>& log, T entry)
+{
+    constexpr qsizetype kLogLimit = 10000;
+    if (log.size() >= kLogLimit)
+        log.remove(0, log.size() - kLogLimit + 1);
+    log.append(std::move(entry));
+}
 
 // Splits an absolute path into DWGPREFIX (with trailing "/") and DWGNAME.
 void splitDrawingPath(const QString& absolutePath, QString* prefix, QString* name);

@@ -1,5 +1,8 @@
 #include "inprocess.h"
 
+#include "commandhost.h"
+#include "plotbackend.h"
+
 namespace cad {
 namespace {
 
@@ -41,17 +44,6 @@ public:
 private:
     std::shared_ptr<HostModel> m_model;
 };
-
-// The host's logs keep the latest entries only, so a long session does not
-// grow without end.
-template <class T>
-void appendCapped(QList<T>& log, T entry)
-{
-    constexpr qsizetype kLogLimit = 10000;
-    if (log.size() >= kLogLimit)
-        log.remove(0, log.size() - kLogLimit + 1);
-    log.append(std::move(entry));
-}
 
 qint32 checkedIndex(const Variant& index, qsizetype count)
 {
@@ -168,12 +160,18 @@ public:
     PlotConfigurationObject(Session s, std::shared_ptr<Document> doc, qsizetype index)
         : m_s(std::move(s)), m_doc(std::move(doc)), m_index(index) {}
     ObjectRef queryInterface(InterfaceId) override { m_s.call(); return nullptr; }
-    void RefreshPlotDeviceInfo() override { m_s.call(); ++config().deviceRefreshes; }
+    void RefreshPlotDeviceInfo() override
+    {
+        HostModel& m = m_s.call();
+        ++config().deviceRefreshes;
+        if (m.plotter)
+            m.plotter->refresh();
+    }
     Variant GetPlotStyleTableNames() override
     {
-        m_s.call();
+        HostModel& m = m_s.call();
         host::VariantArray a;
-        for (const QString& name : m_s.model()->plotStyleTables)
+        for (const QString& name : m.plotter ? m.plotter->styleTables() : m.plotStyleTables)
             a.items.emplace_back(name);
         return Variant(std::move(a));
     }
@@ -245,10 +243,29 @@ public:
         HostModel& m = m_s.call();
         m_s.requireOpen(m_doc);
         appendCapped(m.plots, PlotRecord{m_doc->id, configName.toText()});
-        return Variant(true);
+        if (!m.plotter)
+            return Variant(true);
+        return Variant(plotWithConfiguration(m, configName.toText()));
     }
 
 private:
+    // Plot configuration 0 on the device named, or its own device when the name is empty.
+    bool plotWithConfiguration(HostModel& m, const QString& device)
+    {
+        QString message;
+        bool ok = false;
+        if (m_doc->plotConfigurations.isEmpty()) {
+            message = QStringLiteral("the drawing has no plot configuration");
+        } else {
+            const cadcmd::PlotJob job{pageSetupOf(m_doc->plotConfigurations.first(), device), {}};
+            ok = m.plotter->plot(*m_doc, job, &message);
+        }
+        appendCapped(m.commandLog, Command{m_doc->id, QStringLiteral("[%1] PlotToDevice %2: %3")
+                                                          .arg(m_doc->name, ok ? QStringLiteral("sent")
+                                                                               : QStringLiteral("failed"), message)});
+        return ok;
+    }
+
     Session m_s;
     std::shared_ptr<Document> m_doc;
 };
@@ -301,6 +318,7 @@ public:
         HostModel& m = m_s.call();
         m_s.requireOpen(m_doc);
         appendCapped(m.commands, Command{m_doc->id, text});
+        runCommandText(m, m_doc, text);
     }
     void Activate() override
     {

@@ -84,7 +84,9 @@ public:
         const QStringList paths = writeDrawings(f, dir);
         if (!f.running)
             return true;
+        // Plots go to the built-in "PDF" device, beside the drawings.
         QStringList args = paths;
+        args << QStringLiteral("--plot-dir") << dir;
         for (const QString& spec : f.faults)
             args << QStringLiteral("--fault") << spec;
         if (!m_host.start(m_bus.address(), args)) {

@@ -439,7 +439,7 @@ TEST_P(HostContract, PlotConfigurationsAddItemAndSettings)
     config->RefreshPlotDeviceInfo();
     config->setConfigName(QStringLiteral("PDF"));
     EXPECT_EQ(added->ConfigName(), QStringLiteral("PDF"));
-    config->setCanonicalMediaName(QStringLiteral("ISO_A3_(420.00_x_297.00_MM)"));
+    config->setCanonicalMediaName(QStringLiteral("A3"));
     config->setStyleSheet(QStringLiteral("monochrome.ctb"));
     config->setPlotType(1);
     config->setCenterPlot(true);
@@ -456,7 +456,7 @@ TEST_P(HostContract, PlotConfigurationsAddItemAndSettings)
     EXPECT_EQ(c[u"name"].toString(), QStringLiteral("TarnwickA3"));
     EXPECT_EQ(c[u"modelType"].toInt(), 1);
     EXPECT_EQ(c[u"configName"].toString(), QStringLiteral("PDF"));
-    EXPECT_EQ(c[u"canonicalMediaName"].toString(), QStringLiteral("ISO_A3_(420.00_x_297.00_MM)"));
+    EXPECT_EQ(c[u"canonicalMediaName"].toString(), QStringLiteral("A3"));
     EXPECT_EQ(c[u"styleSheet"].toString(), QStringLiteral("monochrome.ctb"));
     EXPECT_EQ(c[u"plotType"].toInt(), 1);
     EXPECT_TRUE(c[u"centerPlot"].toBool());

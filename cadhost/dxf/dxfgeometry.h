@@ -1,0 +1,98 @@
+#pragma once
+
+// What a plot needs of a drawing: layers, text styles, blocks and the
+// geometry of model space, flattened to 2D world coordinates (object
+// coordinate systems already applied). Kept compact: one small item per
+// entity, its numbers in one shared array.
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <map>
+#include <vector>
+
+namespace dxf {
+
+// Colour of an item: an ACI 1..255, kByBlock, kByLayer, or a true colour
+// kTrueColor | 0xRRGGBB.
+inline constexpr qint32 kByBlock = 0;
+inline constexpr qint32 kByLayer = 256;
+inline constexpr qint32 kTrueColor = 0x1000000;
+// Lineweights in 1/100 mm, or one of these.
+inline constexpr qint16 kLwByLayer = -1;
+inline constexpr qint16 kLwByBlock = -2;
+inline constexpr qint16 kLwDefault = -3;
+
+struct Layer
+{
+    QString name;
+    qint32 color = 7; // ACI or true colour, never by-layer/by-block
+    bool on = true;
+    bool frozen = false;
+    bool plot = true;
+    qint16 lineweight = kLwDefault;
+};
+
+struct TextStyle
+{
+    QString name;
+    QString font;      // group 3
+    double height = 0; // 0: each text gives its height
+    double widthFactor = 1;
+};
+
+enum class Kind : quint8 {
+    Polyline, // x y bulge per vertex; then one number: constant width
+    Conic,    // cx cy ux uy vx vy t0 t1: point at t is c + u cos t + v sin t
+    Point,    // x y
+    Fill,     // ring count; per ring its corner count, then x y per corner: filled even-odd
+    Text,     // x y height rotation widthFactor hAlign vAlign; then entity, attribute (-1 -1 for none)
+    MText,    // x y height rotation width attachment; its text plain, lines split at \n
+    Insert,   // x y, the block's x and y axes (2 numbers each), columns rows, column and row step (2 each)
+};
+
+enum ItemFlag : quint8 {
+    Closed = 1,    // Polyline
+    Attribute = 2, // Text: an ATTRIB whose current value lives in the drawing model
+};
+
+struct Item
+{
+    Kind kind = Kind::Polyline;
+    quint8 flags = 0;
+    qint16 lineweight = kLwByLayer;
+    qint32 color = kByLayer;
+    qint32 layer = 0;  // index into layers
+    qint32 ref = -1;   // Text/MText: index into texts; Insert: block index (-1: no such block)
+    qint32 style = -1; // Text/MText: index into styles
+    quint32 first = 0; // into numbers
+    quint32 count = 0;
+};
+
+struct Block
+{
+    QString name;
+    double base[2]{0, 0};
+    quint32 first = 0; // into items
+    quint32 count = 0;
+};
+
+struct Geometry
+{
+    std::vector<Layer> layers; // element 0 is layer "0"
+    std::vector<TextStyle> styles;
+    std::vector<Block> blocks;
+    // QList, not std::vector: growing them reallocates in place, so a large
+    // drawing does not hold two copies while it is read.
+    QList<Item> items; // the blocks' items, then model space's
+    QList<double> numbers;
+    QList<QString> texts;
+    quint32 modelFirst = 0;
+    quint32 modelCount = 0;
+    std::map<QString, int> unknownTypes; // entity types that are not drawn, with their count
+    qint64 unknownCount = 0;
+
+    const double* at(const Item& item) const { return numbers.data() + item.first; }
+};
+
+} // namespace dxf

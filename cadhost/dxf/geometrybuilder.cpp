@@ -1,0 +1,404 @@
+#include "geometrybuilder.h"
+
+#include "groupvalues.h"
+
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+namespace dxf {
+
+struct GeometryBuilder::OpenPolyline
+{
+    Style style;
+    Ocs ocs;
+    double elevation = 0;
+    double width = 0;
+    bool closed = false;
+    bool world = false; // 3D polyline: vertices in world coordinates
+    bool mesh = false;
+    std::vector<double> xyb;
+};
+
+GeometryBuilder::GeometryBuilder(Geometry& geometry, Decode decode)
+    : m_g(geometry), m_decode(std::move(decode))
+{
+    m_g.layers.push_back(Layer{QStringLiteral("0")});
+    m_layerByName.insert(QStringLiteral("0"), 0);
+}
+
+GeometryBuilder::~GeometryBuilder() = default;
+
+qint32 GeometryBuilder::layerIndex(std::string_view raw)
+{
+    raw = trimmed(raw);
+    if (const auto it = m_layerByRaw.find(raw); it != m_layerByRaw.end())
+        return it->second;
+    const QString name = m_decode(raw);
+    const QString key = name.toUpper();
+    qint32 index = 0;
+    if (const auto it = m_layerByName.constFind(key); it != m_layerByName.cend()) {
+        index = it.value();
+    } else {
+        index = static_cast<qint32>(m_g.layers.size());
+        m_g.layers.push_back(Layer{name}); // used but not in the table: defaults
+        m_layerByName.insert(key, index);
+    }
+    m_layerByRaw.emplace(raw, index);
+    return index;
+}
+
+void GeometryBuilder::layer(Groups g)
+{
+    const Group* name = find(g, 2);
+    if (!name)
+        return;
+    const QString text = m_decode(trimmed(name->value));
+    const QString key = text.toUpper();
+    qint32 index = 0;
+    if (const auto it = m_layerByName.constFind(key); it != m_layerByName.cend()) {
+        index = it.value();
+    } else {
+        index = static_cast<qint32>(m_g.layers.size());
+        m_g.layers.push_back(Layer{text});
+        m_layerByName.insert(key, index);
+    }
+    Layer& l = m_g.layers[static_cast<size_t>(index)];
+    const long long aci = intOf(g, 62, 7);
+    l.on = aci >= 0;
+    l.color = static_cast<qint32>(std::clamp<long long>(std::llabs(aci), 1, 255));
+    if (const Group* rgb = find(g, 420))
+        l.color = kTrueColor | static_cast<qint32>(integer(rgb->value) & 0xffffff);
+    l.frozen = (intOf(g, 70) & 1) != 0;
+    l.plot = intOf(g, 290, 1) != 0;
+    l.lineweight = static_cast<qint16>(std::clamp<long long>(intOf(g, 370, kLwDefault), -3, 211));
+}
+
+void GeometryBuilder::textStyle(Groups g)
+{
+    const Group* name = find(g, 2);
+    if (!name)
+        return;
+    TextStyle s;
+    s.name = m_decode(trimmed(name->value));
+    if (const Group* font = find(g, 3))
+        s.font = m_decode(trimmed(font->value));
+    s.height = num(g, 40);
+    s.widthFactor = num(g, 41, 1);
+    m_styleByName.insert(s.name.toUpper(), static_cast<qint32>(m_g.styles.size()));
+    m_g.styles.push_back(std::move(s));
+}
+
+void GeometryBuilder::beginBlock(Groups g)
+{
+    endSequence();
+    Block b;
+    if (const Group* name = find(g, 2))
+        b.name = m_decode(trimmed(name->value));
+    b.base[0] = num(g, 10);
+    b.base[1] = num(g, 20);
+    b.first = static_cast<quint32>(m_g.items.size());
+    m_block = static_cast<int>(m_g.blocks.size());
+    m_g.blocks.push_back(std::move(b));
+}
+
+void GeometryBuilder::endBlock()
+{
+    endSequence();
+    if (m_block < 0)
+        return;
+    Block& b = m_g.blocks[static_cast<size_t>(m_block)];
+    b.count = static_cast<quint32>(m_g.items.size()) - b.first;
+    m_block = -1;
+}
+
+void GeometryBuilder::beginModelSpace()
+{
+    endBlock();
+    m_inModel = true;
+    m_g.modelFirst = static_cast<quint32>(m_g.items.size());
+}
+
+void GeometryBuilder::finish()
+{
+    endSequence();
+    endBlock();
+    if (m_inModel)
+        m_g.modelCount = static_cast<quint32>(m_g.items.size()) - m_g.modelFirst;
+    m_inModel = false;
+    QHash<QString, qint32> byName;
+    for (size_t i = 0; i < m_g.blocks.size(); ++i)
+        byName.insert(m_g.blocks[i].name.toUpper(), static_cast<qint32>(i));
+    for (size_t i = 0; i < m_insertItems.size(); ++i)
+        m_g.items[m_insertItems[i]].ref = byName.value(m_insertBlocks[i].toUpper(), -1);
+    m_insertBlocks.clear();
+    m_insertItems.clear();
+}
+
+GeometryBuilder::Style GeometryBuilder::styleOf(Groups g)
+{
+    Style s;
+    if (const Group* layer = find(g, 8))
+        s.layer = layerIndex(layer->value);
+    if (const Group* aci = find(g, 62))
+        s.color = static_cast<qint32>(std::clamp<long long>(std::llabs(integer(aci->value)), 0, 256));
+    if (const Group* rgb = find(g, 420))
+        s.color = kTrueColor | static_cast<qint32>(integer(rgb->value) & 0xffffff);
+    if (const Group* lw = find(g, 370))
+        s.lineweight = static_cast<qint16>(std::clamp<long long>(integer(lw->value), -3, 211));
+    return s;
+}
+
+void GeometryBuilder::push(Kind kind, const Style& style, quint8 flags)
+{
+    Item item;
+    item.kind = kind;
+    item.flags = flags;
+    item.color = style.color;
+    item.layer = style.layer;
+    item.lineweight = style.lineweight;
+    item.first = m_start;
+    item.count = static_cast<quint32>(m_g.numbers.size()) - m_start;
+    m_g.items.push_back(item);
+}
+
+void GeometryBuilder::unknown(std::string_view type)
+{
+    ++m_g.unknownCount;
+    ++m_g.unknownTypes[m_decode(type)];
+}
+
+void GeometryBuilder::endSequence()
+{
+    if (m_polyline)
+        flushPolyline();
+}
+
+void GeometryBuilder::entity(std::string_view type, Groups g, int entity, int attribute)
+{
+    if (type == "VERTEX") {
+        if (m_polyline)
+            vertex(g);
+        return;
+    }
+    if (type == "SEQEND") {
+        endSequence();
+        return;
+    }
+    endSequence();
+    if (type == "ATTDEF" || type == "VIEWPORT")
+        return; // never plotted from model space
+    if (intOf(g, 60) == 1)
+        return; // invisible
+    m_start = static_cast<quint32>(m_g.numbers.size());
+    if (type == "LINE") line(g);
+    else if (type == "CIRCLE") circle(g, false);
+    else if (type == "ARC") circle(g, true);
+    else if (type == "ELLIPSE") ellipse(g);
+    else if (type == "LWPOLYLINE") lwpolyline(g);
+    else if (type == "POLYLINE") polyline(g);
+    else if (type == "SPLINE") spline(g);
+    else if (type == "POINT") point(g);
+    else if (type == "SOLID" || type == "TRACE") quad(g, true);
+    else if (type == "3DFACE") quad(g, false);
+    else if (type == "TEXT") text(g, false, -1, -1);
+    else if (type == "ATTRIB") text(g, true, entity, attribute);
+    else if (type == "MTEXT") mtext(g);
+    else if (type == "INSERT") insert(g, "2");
+    else if (type == "DIMENSION") insert(g, "dimension");
+    else if (type == "HATCH") hatch(g);
+    else if (type == "LEADER") leader(g);
+    else unknown(type);
+}
+
+void GeometryBuilder::line(Groups g)
+{
+    auto& n = m_g.numbers;
+    put(n, {num(g, 10), num(g, 20), 0, num(g, 11), num(g, 21), 0, 0});
+    push(Kind::Polyline, styleOf(g));
+}
+
+void GeometryBuilder::circle(Groups g, bool arc)
+{
+    const Ocs ocs = ocsOf(g);
+    const double r = num(g, 40);
+    const auto c = ocs.point(num(g, 10), num(g, 20), num(g, 30));
+    const auto u = ocs.vector(r, 0);
+    const auto v = ocs.vector(0, r);
+    const double t0 = arc ? num(g, 50) * kDeg : 0;
+    double t1 = arc ? num(g, 51) * kDeg : 2 * kPi;
+    while (t1 <= t0)
+        t1 += 2 * kPi;
+    put(m_g.numbers, {c[0], c[1], u[0], u[1], v[0], v[1], t0, t1});
+    push(Kind::Conic, styleOf(g));
+}
+
+void GeometryBuilder::ellipse(Groups g)
+{
+    const double n[3] = {num(g, 210, 0), num(g, 220, 0), num(g, 230, 1)};
+    const double m[3] = {num(g, 11), num(g, 21), num(g, 31)};
+    const double ratio = num(g, 40, 1);
+    // Minor axis: ratio × (extrusion × major).
+    const double minor[3] = {n[1] * m[2] - n[2] * m[1], n[2] * m[0] - n[0] * m[2], n[0] * m[1] - n[1] * m[0]};
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const double k = len > 0 ? ratio / len : ratio;
+    double t0 = num(g, 41, 0);
+    double t1 = num(g, 42, 2 * kPi);
+    while (t1 <= t0)
+        t1 += 2 * kPi;
+    put(m_g.numbers, {num(g, 10), num(g, 20), m[0], m[1], minor[0] * k, minor[1] * k, t0, t1});
+    push(Kind::Conic, styleOf(g));
+}
+
+namespace {
+
+// Vertices in OCS with their bulges, mapped to the world: bulges keep their
+// sense under a mirror; a tilted plane flattens its arcs first.
+void emitPolyline(QList<double>& out, const Ocs& ocs, double elevation, const std::vector<double>& xyb,
+                  bool closed)
+{
+    const size_t count = xyb.size() / 3;
+    const double sense = ocs.mirrored() ? -1 : 1;
+    for (size_t i = 0; i < count; ++i) {
+        const double* v = &xyb[3 * i];
+        const auto p = ocs.point(v[0], v[1], elevation);
+        if (ocs.flat() || v[2] == 0) {
+            put(out, {p[0], p[1], ocs.flat() ? v[2] * sense : 0});
+            continue;
+        }
+        put(out, {p[0], p[1], 0});
+        if (i + 1 == count && !closed)
+            break;
+        const double* w = &xyb[3 * ((i + 1) % count)];
+        const double dx = w[0] - v[0], dy = w[1] - v[1];
+        const double chord = std::hypot(dx, dy);
+        if (chord == 0)
+            continue;
+        const double theta = 4 * std::atan(v[2]);
+        const double r = chord / (2 * std::sin(theta / 2));
+        const double mx = (v[0] + w[0]) / 2, my = (v[1] + w[1]) / 2;
+        const double h = r * std::cos(theta / 2);
+        const double cx = mx - dy / chord * h, cy = my + dx / chord * h;
+        const double a = std::atan2(v[1] - cy, v[0] - cx);
+        const int steps = std::clamp(static_cast<int>(std::fabs(theta) / (2 * kPi) * 72), 2, 720);
+        for (int s = 1; s < steps; ++s) {
+            const double t = a + theta * s / steps;
+            const auto q = ocs.point(cx + std::fabs(r) * std::cos(t), cy + std::fabs(r) * std::sin(t), elevation);
+            put(out, {q[0], q[1], 0});
+        }
+    }
+}
+
+} // namespace
+
+void GeometryBuilder::lwpolyline(Groups g)
+{
+    std::vector<double> xyb;
+    for (const Group& x : g) {
+        if (x.code == 10)
+            put(xyb, {number(x.value), 0, 0});
+        else if (x.code == 20 && !xyb.empty())
+            xyb[xyb.size() - 2] = number(x.value);
+        else if (x.code == 42 && !xyb.empty())
+            xyb.back() = number(x.value);
+    }
+    const bool closed = (intOf(g, 70) & 1) != 0;
+    emitPolyline(m_g.numbers, ocsOf(g), num(g, 38), xyb, closed);
+    m_g.numbers.push_back(num(g, 43));
+    push(Kind::Polyline, styleOf(g), closed ? Closed : 0);
+}
+
+void GeometryBuilder::polyline(Groups g)
+{
+    m_polyline = std::make_unique<OpenPolyline>();
+    OpenPolyline& p = *m_polyline;
+    p.style = styleOf(g);
+    p.ocs = ocsOf(g);
+    p.elevation = num(g, 30);
+    p.width = num(g, 40);
+    const long long flags = intOf(g, 70);
+    p.closed = (flags & 1) != 0;
+    p.world = (flags & 8) != 0;
+    p.mesh = (flags & (16 | 64)) != 0;
+}
+
+void GeometryBuilder::vertex(Groups g)
+{
+    const long long flags = intOf(g, 70);
+    if ((flags & 16) || ((flags & 128) && !(flags & 64)))
+        return; // spline frame points and face records draw nothing
+    m_polyline->xyb.insert(m_polyline->xyb.end(), {num(g, 10), num(g, 20), num(g, 42)});
+}
+
+void GeometryBuilder::flushPolyline()
+{
+    const auto p = std::move(m_polyline);
+    if (p->mesh) {
+        unknown("POLYLINE mesh");
+        return;
+    }
+    m_start = static_cast<quint32>(m_g.numbers.size());
+    emitPolyline(m_g.numbers, p->world ? Ocs() : p->ocs, p->world ? 0 : p->elevation, p->xyb, p->closed);
+    m_g.numbers.push_back(p->width);
+    push(Kind::Polyline, p->style, p->closed ? Closed : 0);
+}
+
+void GeometryBuilder::spline(Groups g)
+{
+    const bool fit = find(g, 11) != nullptr;
+    const int xCode = fit ? 11 : 10;
+    auto& n = m_g.numbers;
+    for (const Group& x : g) {
+        if (x.code == xCode)
+            put(n, {number(x.value), 0, 0});
+        else if (x.code == xCode + 10 && n.size() >= m_start + 3)
+            n[n.size() - 2] = number(x.value);
+    }
+    n.push_back(0);
+    push(Kind::Polyline, styleOf(g), (intOf(g, 70) & 1) ? Closed : 0);
+}
+
+void GeometryBuilder::point(Groups g)
+{
+    put(m_g.numbers, {num(g, 10), num(g, 20)});
+    push(Kind::Point, styleOf(g));
+}
+
+void GeometryBuilder::quad(Groups g, bool filled)
+{
+    const Ocs ocs = filled ? ocsOf(g) : Ocs();
+    std::array<std::array<double, 2>, 4> c;
+    for (int i = 0; i < 4; ++i)
+        c[static_cast<size_t>(i)] = ocs.point(num(g, 10 + i), num(g, 20 + i), num(g, 30 + i));
+    if (!find(g, 13))
+        c[3] = c[2];
+    auto& n = m_g.numbers;
+    if (filled) {
+        // Corners come as 1 2 4 3 around the outline.
+        const bool triangle = c[2] == c[3];
+        put(n, {1, triangle ? 3.0 : 4.0, c[0][0], c[0][1], c[1][0], c[1][1], c[3][0], c[3][1]});
+        if (!triangle)
+            put(n, {c[2][0], c[2][1]});
+        push(Kind::Fill, styleOf(g));
+        return;
+    }
+    for (const auto& p : c)
+        put(n, {p[0], p[1], 0});
+    n.push_back(0);
+    push(Kind::Polyline, styleOf(g), Closed);
+}
+
+void GeometryBuilder::leader(Groups g)
+{
+    auto& n = m_g.numbers;
+    for (const Group& x : g) {
+        if (x.code == 10)
+            put(n, {number(x.value), 0, 0});
+        else if (x.code == 20 && n.size() >= m_start + 3)
+            n[n.size() - 2] = number(x.value);
+    }
+    n.push_back(0);
+    push(Kind::Polyline, styleOf(g));
+}
+
+} // namespace dxf

@@ -1,0 +1,89 @@
+#pragma once
+
+// Turns DXF records into dxf::Geometry while the reader walks the file.
+
+#include "dxfgeometry.h"
+
+#include <QHash>
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+
+namespace dxf {
+
+struct Group
+{
+    int code = 0;
+    std::string_view value;
+};
+
+// MTEXT contents as plain text: \P breaks lines, format codes are dropped.
+QString mtextPlain(const QString& text);
+
+class GeometryBuilder
+{
+public:
+    using Decode = std::function<QString(std::string_view)>;
+    GeometryBuilder(Geometry& geometry, Decode decode);
+    ~GeometryBuilder();
+
+    void layer(std::span<const Group> groups);
+    void textStyle(std::span<const Group> groups);
+    void beginBlock(std::span<const Group> groups);
+    void endBlock();
+    void beginModelSpace();
+    // One record of a block or of model space, sequences (VERTEX, SEQEND,
+    // ATTRIB) included. entity/attribute: where an ATTRIB's value lives in
+    // the drawing model, -1 when it has none there.
+    void entity(std::string_view type, std::span<const Group> groups, int entity = -1, int attribute = -1);
+    // Ends what is open and resolves block names.
+    void finish();
+
+private:
+    struct Style // of the record being read
+    {
+        qint32 color = kByLayer;
+        qint32 layer = 0;
+        qint16 lineweight = kLwByLayer;
+    };
+    Style styleOf(std::span<const Group> groups);
+    qint32 layerIndex(std::string_view raw);
+    void push(Kind kind, const Style& style, quint8 flags = 0);
+    void flushPolyline();
+    void endSequence();
+    void unknown(std::string_view type);
+
+    void line(std::span<const Group> g);
+    void circle(std::span<const Group> g, bool arc);
+    void ellipse(std::span<const Group> g);
+    void lwpolyline(std::span<const Group> g);
+    void polyline(std::span<const Group> g);
+    void vertex(std::span<const Group> g);
+    void spline(std::span<const Group> g);
+    void point(std::span<const Group> g);
+    void quad(std::span<const Group> g, bool filled);
+    void text(std::span<const Group> g, bool attrib, int entity, int attribute);
+    void mtext(std::span<const Group> g);
+    void insert(std::span<const Group> g, std::string_view kind);
+    void hatch(std::span<const Group> g);
+    void leader(std::span<const Group> g);
+
+    Geometry& m_g;
+    Decode m_decode;
+    std::unordered_map<std::string_view, qint32> m_layerByRaw;
+    QHash<QString, qint32> m_layerByName; // upper case
+    QHash<QString, qint32> m_styleByName;
+    std::vector<QString> m_insertBlocks; // block names, resolved at the end
+    std::vector<quint32> m_insertItems;  // the Insert items they belong to
+    quint32 m_start = 0;     // numbers of the item being read begin here
+    int m_block = -1;        // block being read
+    bool m_inModel = false;
+    // An open POLYLINE: its item is pushed at SEQEND.
+    struct OpenPolyline;
+    std::unique_ptr<OpenPolyline> m_polyline;
+};
+
+} // namespace dxf

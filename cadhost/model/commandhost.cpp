@@ -1,0 +1,123 @@
+#include "commandhost.h"
+
+#include "plotbackend.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace cad {
+namespace {
+
+// A LISP file worth reading is small; this also keeps devices and huge files out.
+constexpr qint64 kMaxLispBytes = 16 * 1024 * 1024;
+
+} // namespace
+
+cadcmd::PageSetup pageSetupOf(const PlotConfiguration& config, const QString& device)
+{
+    cadcmd::PageSetup s;
+    s.device = device.isEmpty() ? config.configName : device;
+    s.paper = config.canonicalMediaName;
+    s.styleTable = config.styleSheet;
+    s.useStyles = !config.styleSheet.isEmpty();
+    // Plot type 1, which the batch plot writes, plots the limits here; so does 2.
+    s.extents = config.plotType != 1 && config.plotType != 2;
+    s.centered = config.centerPlot;
+    s.fit = config.useStandardScale;
+    s.paperUnits = config.scaleNumerator;
+    s.drawingUnits = config.scaleDenominator;
+    return s;
+}
+
+QStringList DocumentCommandHost::devices()
+{
+    return m_model.plotter ? m_model.plotter->devices() : QStringList();
+}
+
+QStringList DocumentCommandHost::papers(const QString& device)
+{
+    return m_model.plotter ? m_model.plotter->papers(device) : QStringList();
+}
+
+QStringList DocumentCommandHost::styleTables()
+{
+    return m_model.plotter ? m_model.plotter->styleTables() : m_model.plotStyleTables;
+}
+
+cadcmd::PageSetup DocumentCommandHost::pageSetup()
+{
+    if (m_doc.plotConfigurations.isEmpty())
+        return {};
+    cadcmd::PageSetup s = pageSetupOf(m_doc.plotConfigurations.first());
+    // The prompts start from the plot settings the command itself offers.
+    s.fit = true;
+    s.centered = true;
+    s.extents = false;
+    s.useStyles = true;
+    return s;
+}
+
+void DocumentCommandHost::savePageSetup(const cadcmd::PageSetup& s)
+{
+    if (m_doc.plotConfigurations.isEmpty()) {
+        PlotConfiguration added;
+        added.name = QStringLiteral("Model");
+        m_doc.plotConfigurations.append(added);
+    }
+    PlotConfiguration& c = m_doc.plotConfigurations.first();
+    c.configName = s.device;
+    c.canonicalMediaName = s.paper;
+    c.styleSheet = s.useStyles ? s.styleTable : QString();
+    c.plotType = s.extents ? 0 : 1;
+    c.centerPlot = s.centered;
+    c.useStandardScale = s.fit;
+    c.scaleNumerator = s.inches ? s.paperUnits * 25.4 : s.paperUnits;
+    c.scaleDenominator = s.drawingUnits;
+}
+
+bool DocumentCommandHost::plot(const cadcmd::PlotJob& job, QString* message)
+{
+    if (!m_model.plotter) {
+        *message = QStringLiteral("this host has no plot devices");
+        return false;
+    }
+    return m_model.plotter->plot(m_doc, job, message);
+}
+
+bool DocumentCommandHost::loadLisp(const QString& path, QString* message)
+{
+    // A relative name is looked up beside the drawing.
+    const QFileInfo info(QFileInfo(path).isAbsolute() ? path : m_doc.prefix + path);
+    if (!info.exists()) {
+        *message = QStringLiteral("(no such file)");
+        return false;
+    }
+    if (!info.isFile() || info.size() > kMaxLispBytes) {
+        *message = QStringLiteral("(not a LISP file: %1)").arg(info.isFile() ? QStringLiteral("too large")
+                                                                             : QStringLiteral("not a regular file"));
+        return false;
+    }
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        *message = QStringLiteral("(%1)").arg(file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.read(kMaxLispBytes);
+    *message = QStringLiteral("(%1 bytes)").arg(bytes.size());
+    return true;
+}
+
+void runCommandText(HostModel& model, const std::shared_ptr<Document>& doc, const QString& text)
+{
+    if (!doc->commandLine)
+        doc->commandLine = std::make_shared<cadcmd::CommandLine>();
+    const quint64 id = doc->id;
+    const QString name = doc->name;
+    const cadcmd::Print print = [&model, id, name](const QString& line) {
+        appendCapped(model.commandLog, Command{id, QStringLiteral("[%1] %2").arg(name, line)});
+    };
+    DocumentCommandHost host(model, *doc);
+    doc->commandLine->feed(text, host, print);
+}
+
+} // namespace cad

@@ -1,0 +1,289 @@
+#include "drawingpainter.h"
+
+#include "dxfcolors.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <numbers>
+
+namespace cadplot {
+namespace {
+
+using dxf::Item;
+using dxf::Kind;
+constexpr double kPi = std::numbers::pi;
+constexpr int kMaxDepth = 16;        // nested block references; deeper ones are cycles or worse
+constexpr double kDefaultLw = 0.25;  // mm, for "default" lineweights
+constexpr double kThinnest = 0.0;    // a width of 0 is the device's thinnest line
+constexpr double kFontEm = 100;      // texts are laid out at this pixel size, then scaled
+constexpr double kMTextSpacing = 5.0 / 3.0; // line pitch of MTEXT, in text heights
+
+QPointF linear(const QTransform& t, double x, double y)
+{
+    return QPointF(t.m11() * x + t.m21() * y, t.m12() * x + t.m22() * y);
+}
+
+
+} // namespace
+
+struct DrawingPainter::Context
+{
+    QTransform toDevice;
+    qint32 parentLayer = -1;          // the block reference's layer, for items on layer 0
+    qint32 byBlockColor = 7;
+    qint16 byBlockLineweight = dxf::kLwDefault;
+};
+
+DrawingPainter::DrawingPainter(const dxf::Geometry& geometry, PaintOptions options)
+    : m_g(geometry), m_o(std::move(options))
+{
+    if (!m_o.fontFamily.isEmpty())
+        m_font.setFamily(m_o.fontFamily);
+    m_font.setPixelSize(static_cast<int>(kFontEm));
+    m_metrics = QFontMetricsF(m_font);
+    const double cap = m_metrics.capHeight();
+    if (cap > 0)
+        m_capRatio = cap / kFontEm;
+}
+
+DrawingPainter::~DrawingPainter() = default;
+
+void DrawingPainter::paint(QPainter& painter, const QTransform& worldToDevice)
+{
+    m_painter = &painter;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setFont(m_font);
+    Context ctx;
+    ctx.toDevice = worldToDevice;
+    items(m_g.modelFirst, m_g.modelCount, ctx, 0);
+    painter.restore();
+    m_painter = nullptr;
+}
+
+QRectF DrawingPainter::extents()
+{
+    m_painter = nullptr;
+    m_bounds = QRectF();
+    items(m_g.modelFirst, m_g.modelCount, Context{}, 0);
+    return m_bounds;
+}
+
+void DrawingPainter::items(quint32 first, quint32 count, const Context& ctx, int depth)
+{
+    const quint32 end = std::min<quint32>(first + count, static_cast<quint32>(m_g.items.size()));
+    for (quint32 i = first; i < end; ++i)
+        item(m_g.items[i], ctx, depth);
+}
+
+void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
+{
+    const qint32 layerIndex = it.layer == 0 && ctx.parentLayer >= 0 ? ctx.parentLayer : it.layer;
+    const dxf::Layer& layer = m_g.layers[static_cast<size_t>(std::clamp<qint32>(layerIndex, 0, qint32(m_g.layers.size()) - 1))];
+    if (!layer.on || layer.frozen || !layer.plot)
+        return;
+
+    qint32 color = it.color == dxf::kByLayer ? layer.color : it.color == dxf::kByBlock ? ctx.byBlockColor : it.color;
+    qint16 lw = it.lineweight == dxf::kLwByLayer ? layer.lineweight
+              : it.lineweight == dxf::kLwByBlock ? ctx.byBlockLineweight : it.lineweight;
+
+    if (it.kind == Kind::Insert) {
+        if (it.ref < 0 || depth >= kMaxDepth)
+            return;
+        const dxf::Block& block = m_g.blocks[static_cast<size_t>(it.ref)];
+        const double* n = m_g.at(it);
+        const int columns = static_cast<int>(n[6]), rows = static_cast<int>(n[7]);
+        Context child;
+        child.parentLayer = layerIndex;
+        child.byBlockColor = color;
+        child.byBlockLineweight = lw;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const double dx = n[0] + c * n[8] + r * n[10], dy = n[1] + c * n[9] + r * n[11];
+                const QTransform place = QTransform::fromTranslate(-block.base[0], -block.base[1])
+                                         * QTransform(n[2], n[3], n[4], n[5], dx, dy);
+                child.toDevice = place * ctx.toDevice;
+                items(block.first, block.count, child, depth + 1);
+            }
+        }
+        return;
+    }
+
+    const bool trueColor = (color & dxf::kTrueColor) != 0;
+    const int aci = trueColor ? 0 : std::clamp(color, 1, 255);
+    // Colour 7 is white on screen and black on paper.
+    QColor drawn = trueColor ? QColor::fromRgb(QRgb(color & 0xffffff))
+                 : aci == 7  ? QColor(Qt::black)
+                             : QColor::fromRgb(QRgb(dxf::kAciRgb[static_cast<size_t>(aci)]));
+    const QColor plotColor = m_o.styles ? m_o.styles->plotColor(aci, drawn) : drawn;
+
+    double widthMm = lw >= 0 ? lw / 100.0 : kDefaultLw;
+    if (m_o.styles)
+        widthMm = m_o.styles->lineweightMm(aci, widthMm);
+    if (!m_o.lineweights)
+        widthMm = kThinnest;
+
+    switch (it.kind) {
+    case Kind::Polyline:
+    case Kind::Conic:
+        polyline(it, ctx, plotColor, widthMm);
+        break;
+    case Kind::Point: {
+        const double* n = m_g.at(it);
+        const QPointF p = ctx.toDevice.map(QPointF(n[0], n[1]));
+        QPainterPath dot(p);
+        dot.lineTo(p);
+        stroke(dot, plotColor, std::max(widthMm, 0.2));
+        break;
+    }
+    case Kind::Fill: {
+        const double* n = m_g.at(it);
+        const double* end = n + it.count;
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        const int rings = static_cast<int>(*n++);
+        for (int r = 0; r < rings && n < end; ++r) {
+            const int corners = static_cast<int>(*n++);
+            QPolygonF ring;
+            for (int c = 0; c < corners && n + 1 < end; ++c, n += 2)
+                ring << ctx.toDevice.map(QPointF(n[0], n[1]));
+            include(ring.boundingRect());
+            path.addPolygon(ring);
+            path.closeSubpath();
+        }
+        if (m_painter) {
+            m_painter->setPen(Qt::NoPen);
+            m_painter->setBrush(plotColor);
+            m_painter->drawPath(path);
+        }
+        break;
+    }
+    case Kind::Text:
+        text(it, ctx, plotColor);
+        break;
+    case Kind::MText:
+        mtext(it, ctx, plotColor);
+        break;
+    case Kind::Insert:
+        break;
+    }
+}
+
+// Curves go to the page as Bézier arcs: a few numbers where points would be many.
+void DrawingPainter::polyline(const Item& it, const Context& ctx, const QColor& color, double widthMm)
+{
+    const double* n = m_g.at(it);
+    constexpr double kToDeg = 180 / kPi;
+    // QPainterPath measures angles with y down; world y is up, so angles change sign.
+    if (it.kind == Kind::Conic) {
+        const QRectF unit(-1, -1, 2, 2);
+        QPainterPath path;
+        path.arcMoveTo(unit, -n[6] * kToDeg);
+        path.arcTo(unit, -n[6] * kToDeg, -(n[7] - n[6]) * kToDeg);
+        stroke((QTransform(n[2], n[3], n[4], n[5], n[0], n[1]) * ctx.toDevice).map(path), color, widthMm);
+        return;
+    }
+    const quint32 vertices = (it.count - 1) / 3;
+    if (vertices == 0)
+        return;
+    const bool closed = it.flags & dxf::Closed;
+    const double width = n[it.count - 1];
+    QPainterPath path(QPointF(n[0], n[1]));
+    for (quint32 i = 0; i < vertices; ++i) {
+        const double* v = n + 3 * i;
+        if (i + 1 == vertices && !closed)
+            break;
+        const double* w = n + 3 * ((i + 1) % vertices);
+        const double dx = w[0] - v[0], dy = w[1] - v[1];
+        const double chord = std::hypot(dx, dy);
+        if (v[2] == 0 || chord == 0) {
+            path.lineTo(w[0], w[1]);
+            continue;
+        }
+        // A bulge: the arc to the next vertex, tan(sweep / 4) = bulge.
+        const double theta = 4 * std::atan(v[2]);
+        const double r = chord / (2 * std::sin(theta / 2));
+        const double h = r * std::cos(theta / 2);
+        const double cx = (v[0] + w[0]) / 2 - dy / chord * h, cy = (v[1] + w[1]) / 2 + dx / chord * h;
+        const double a = std::atan2(v[1] - cy, v[0] - cx);
+        const double radius = std::fabs(r);
+        path.arcTo(QRectF(cx - radius, cy - radius, 2 * radius, 2 * radius), -a * kToDeg, -theta * kToDeg);
+    }
+    if (closed)
+        path.closeSubpath();
+    // A polyline's own width is in drawing units and wins over the lineweight.
+    if (width > 0)
+        widthMm = width * std::sqrt(std::fabs(ctx.toDevice.determinant())) / m_o.devicePerMm;
+    stroke(ctx.toDevice.map(path), color, widthMm);
+}
+
+void DrawingPainter::stroke(const QPainterPath& path, const QColor& color, double widthMm)
+{
+    if (!m_painter) {
+        include(path.boundingRect());
+        return;
+    }
+    m_painter->setPen(QPen(color, widthMm * m_o.devicePerMm, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    m_painter->setBrush(Qt::NoBrush);
+    m_painter->drawPath(path);
+}
+
+void DrawingPainter::include(const QRectF& box)
+{
+    if (!m_painter)
+        m_bounds = m_bounds.isNull() ? box : m_bounds.united(box);
+}
+
+void DrawingPainter::text(const Item& it, const Context& ctx, const QColor& color)
+{
+    const double* n = m_g.at(it);
+    QString value = m_g.texts[static_cast<size_t>(it.ref)];
+    if ((it.flags & dxf::Attribute) && m_o.attributeText)
+        value = m_o.attributeText(static_cast<int>(n[7]), static_cast<int>(n[8]));
+    const int h = static_cast<int>(n[5]), v = static_cast<int>(n[6]);
+    const double alignX = h == 1 || h == 4 ? 0.5 : h == 2 ? 1.0 : 0.0;
+    const double descent = m_metrics.descent() / (kFontEm * m_capRatio);
+    const double down = h == 4 || v == 2 ? 0.5 : v == 3 ? 1.0 : v == 1 ? -descent : 0.0;
+    textLine(value, QPointF(n[0], n[1]), n[2], n[3], n[4], alignX, down, ctx, color, it.style);
+}
+
+void DrawingPainter::mtext(const Item& it, const Context& ctx, const QColor& color)
+{
+    const double* n = m_g.at(it);
+    const QStringList lines = m_g.texts[static_cast<size_t>(it.ref)].split(u'\n');
+    const int attachment = std::clamp(static_cast<int>(n[5]), 1, 9);
+    const int row = (attachment - 1) / 3, column = (attachment - 1) % 3;
+    const double block = 1 + (lines.size() - 1) * kMTextSpacing; // in text heights
+    const double top = row == 0 ? 1.0 : row == 1 ? 1.0 - block / 2 : 1.0 - block; // first baseline, down from the anchor
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        textLine(lines[i], QPointF(n[0], n[1]), n[2], n[3], 1.0, column * 0.5, top + i * kMTextSpacing, ctx, color, it.style);
+}
+
+void DrawingPainter::textLine(const QString& line, QPointF anchor, double height, double rotationDeg,
+                              double widthFactor, double alignX, double down, const Context& ctx,
+                              const QColor& color, int)
+{
+    if (line.isEmpty() || height <= 0)
+        return;
+    const double r = rotationDeg * kPi / 180;
+    const QPointF a = ctx.toDevice.map(anchor);
+    const QPointF x = linear(ctx.toDevice, std::cos(r) * height * widthFactor, std::sin(r) * height * widthFactor);
+    const QPointF y = linear(ctx.toDevice, -std::sin(r) * height, std::cos(r) * height);
+    const double cap = kFontEm * m_capRatio;
+    // Font pixels (y down) to device: one cap height is one text height.
+    const QTransform font(x.x() / cap, x.y() / cap, -y.x() / cap, -y.y() / cap, a.x(), a.y());
+    const double advance = m_metrics.horizontalAdvance(line);
+    const QPointF origin(-alignX * advance, down * cap);
+    if (!m_painter) {
+        include(font.mapRect(QRectF(origin.x(), origin.y() - cap, advance, cap)));
+        return;
+    }
+    m_painter->setTransform(font);
+    m_painter->setPen(color);
+    m_painter->drawText(origin, line);
+    m_painter->resetTransform();
+}
+
+} // namespace cadplot

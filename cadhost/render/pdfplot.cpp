@@ -1,0 +1,84 @@
+#include "pdfplot.h"
+
+#include "drawingpainter.h"
+
+#include <QFontDatabase>
+#include <QIODevice>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace cadplot {
+namespace {
+
+constexpr int kResolution = 1200; // PDF device units per inch
+
+PaintOptions optionsFor(const PlotInput& input, double devicePerMm)
+{
+    PaintOptions o;
+    o.styles = input.setup.useStyles ? input.styles : nullptr;
+    o.lineweights = input.setup.lineweights;
+    o.devicePerMm = devicePerMm;
+    o.fontFamily = cjkFontFamily();
+    o.attributeText = input.attributeText;
+    return o;
+}
+
+} // namespace
+
+QString cjkFontFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* name : {"IPAGothic", "IPAexGothic", "Noto Sans CJK JP", "Noto Sans Mono CJK JP"}) {
+            if (installed.contains(QLatin1String(name)))
+                return QString::fromLatin1(name);
+        }
+        return QString();
+    }();
+    return family;
+}
+
+QRectF plotArea(const PlotInput& input)
+{
+    const QRectF limits(QPointF(input.limMin[0], input.limMin[1]), QPointF(input.limMax[0], input.limMax[1]));
+    if (!input.setup.extents || !input.geometry)
+        return limits.normalized();
+    const QRectF extents = DrawingPainter(*input.geometry, optionsFor(input, 1)).extents();
+    return extents.isEmpty() ? limits.normalized() : extents;
+}
+
+bool writePdf(const PlotInput& input, QIODevice* out, QString* error)
+{
+    if (!out->isOpen() && !out->open(QIODevice::WriteOnly)) {
+        *error = out->errorString();
+        return false;
+    }
+    const Placement place = placeArea(input.setup, input.paper, input.margins, plotArea(input));
+    QPdfWriter writer(out);
+    writer.setResolution(kResolution);
+    writer.setTitle(input.title);
+    writer.setCreator(QStringLiteral("cadhost"));
+    const QPageLayout layout(input.paper, input.setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                             QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    if (!writer.setPageLayout(layout)) {
+        *error = QStringLiteral("the paper %1 cannot be set").arg(input.paper.name());
+        return false;
+    }
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        *error = QStringLiteral("cannot start the PDF");
+        return false;
+    }
+    const double devicePerMm = kResolution / 25.4;
+    if (input.geometry) {
+        DrawingPainter drawing(*input.geometry, optionsFor(input, devicePerMm));
+        drawing.paint(painter, place.worldToMm * QTransform::fromScale(devicePerMm, devicePerMm));
+    }
+    if (!painter.end()) {
+        *error = QStringLiteral("the PDF could not be finished");
+        return false;
+    }
+    return true;
+}
+
+} // namespace cadplot

@@ -1,0 +1,28 @@
+#pragma once
+
+// Where a drawing's plot area lands on the paper: scale, centring on the
+// printable area or an offset from its lower-left corner, orientation.
+
+#include "pagesetup.h"
+
+#include <QMarginsF>
+#include <QPageSize>
+#include <QRectF>
+#include <QTransform>
+
+namespace cadplot {
+
+struct Placement
+{
+    QSizeF pageMm;       // as oriented
+    QRectF printableMm;  // page coordinates: origin top left, y down
+    double mmPerUnit = 1;
+    QTransform worldToMm; // drawing x, y (y up) to page millimetres
+};
+
+// area: the plot area in drawing units (limits or extents). margins: the
+// paper's unprintable edges in portrait orientation, mm.
+Placement placeArea(const cadcmd::PageSetup& setup, const QPageSize& paper, const QMarginsF& margins,
+                    const QRectF& area);
+
+} // namespace cadplot

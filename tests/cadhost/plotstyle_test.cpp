@@ -1,0 +1,91 @@
+// Plot style tables: the example tables read as ezdxf reads them, damaged
+// files are refused, the built-in tables.
+
+#include "plotstyletable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+using cadplot::PlotStyleTable;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(PlotStyleTables, ExampleTablesReadAsEzdxfReadsThem)
+{
+    const QJsonObject expected = QJsonDocument::fromJson(fileBytes(QStringLiteral(PLOTSTYLES_EXPECTED))).object();
+    ASSERT_GE(expected.size(), 4);
+    for (auto table = expected.begin(); table != expected.end(); ++table) {
+        SCOPED_TRACE(table.key().toStdString());
+        QString error;
+        const auto read = cadplot::readCtb(fileBytes(QStringLiteral(PLOTSTYLES_DIR "/") + table.key()), &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        const QJsonObject want = table.value().toObject();
+        EXPECT_EQ(read->description, want[u"description"].toString());
+        const QJsonObject styles = want[u"styles"].toObject();
+        for (int aci = 1; aci <= 255; ++aci) {
+            const QJsonObject s = styles[QString::number(aci)].toObject();
+            const cadplot::PlotStyle& got = read->styles[static_cast<size_t>(aci)];
+            if (s[u"color"].isNull()) {
+                EXPECT_FALSE(got.color.has_value()) << aci;
+            } else {
+                ASSERT_TRUE(got.color.has_value()) << aci;
+                const QJsonArray rgb = s[u"color"].toArray();
+                EXPECT_EQ(got.color->rgb() & 0xffffff,
+                          QColor(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt()).rgb() & 0xffffff) << aci;
+            }
+            EXPECT_EQ(got.screen, s[u"screen"].toInt()) << aci;
+            EXPECT_NEAR(got.lineweightMm, s[u"lineweight"].toDouble(), 1e-6) << aci;
+        }
+    }
+}
+
+TEST(PlotStyleTables, PlotColourAppliesScreeningAndKeepsObjectColours)
+{
+    QString error;
+    const auto screened = cadplot::readCtb(fileBytes(QStringLiteral(PLOTSTYLES_DIR "/screening 50%.ctb")), &error);
+    ASSERT_TRUE(screened) << error.toStdString();
+    EXPECT_EQ(screened->plotColor(1, QColor(255, 0, 0)), QColor(255, 128, 128));
+    const auto pens = cadplot::readCtb(fileBytes(QStringLiteral(PLOTSTYLES_DIR "/pens.ctb")), &error);
+    ASSERT_TRUE(pens);
+    EXPECT_EQ(pens->plotColor(1, QColor(255, 0, 0)), QColor(200, 0, 0));
+    EXPECT_EQ(pens->plotColor(2, QColor(255, 255, 0)), QColor(255, 255, 0));
+    EXPECT_NEAR(pens->lineweightMm(1, 0.25), 0.70, 1e-6);
+    EXPECT_DOUBLE_EQ(pens->lineweightMm(2, 0.25), 0.25);
+
+    const PlotStyleTable mono = PlotStyleTable::monochrome();
+    EXPECT_EQ(mono.plotColor(3, QColor(0, 255, 0)), QColor(Qt::black));
+    EXPECT_EQ(mono.plotColor(0, QColor(10, 200, 30)), QColor(Qt::black)) << "true colours too";
+    EXPECT_EQ(PlotStyleTable::asDrawn().plotColor(0, QColor(10, 200, 30)), QColor(10, 200, 30));
+}
+
+TEST(PlotStyleTables, DamagedFilesAreRefused)
+{
+    const QByteArray good = fileBytes(QStringLiteral(PLOTSTYLES_DIR "/pens.ctb"));
+    ASSERT_GT(good.size(), 60);
+    QByteArray badChecksum = good;
+    badChecksum[100] = char(badChecksum[100] ^ 0x55);
+    QByteArray longHeader = good.left(48); // ezdxf's own writer: 8-byte numbers
+    longHeader += QByteArray(24, '\0') + good.mid(60);
+    QByteArray hugeLength = good;
+    qToLittleEndian<quint32>(0xfffffff0u, hugeLength.data() + 52);
+    const QByteArray cases[] = {QByteArray(), good.left(59), good.left(good.size() - 1), badChecksum, longHeader,
+                                hugeLength, QByteArray("PIAFILEVERSION_2.0,STBVER1,compress\r\npmzlibcodec") + good.mid(48)};
+    for (const QByteArray& bytes : cases) {
+        QString error;
+        EXPECT_FALSE(cadplot::readCtb(bytes, &error)) << bytes.size();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+} // namespace
