@@ -7,6 +7,7 @@
 #include "app/generate.h"
 #include "app/quitsignals.h"
 #include "dxfload.h"
+#include "dxfsave.h"
 #include "dxfreader.h"
 #include "hostplotter.h"
 #include "hostservice.h"
@@ -128,6 +129,7 @@ int main(int argc, char** argv)
         if (parser.isSet(folder) && !QFileInfo(parser.value(folder)).isDir())
             return fail(QStringLiteral("--%1: no folder %2").arg(folder.names().first(), parser.value(folder)), 2);
     }
+    model->saver = cad::saveDrawing;
     model->plotter = std::make_shared<cadplot::HostPlotter>(
         cadplot::PlotterOptions{parser.value(stylesOption), parser.value(plotDirOption)});
     for (const QString& path : parser.positionalArguments()) {

@@ -44,6 +44,17 @@ void evaluateLisp(const QString& text, CommandHost& host, const Print& print)
         print(QStringLiteral("; error: LOAD failed: \"%1\"%2").arg(path, message.isEmpty() ? QString() : u' ' + message));
 }
 
+// QSAVE asks nothing: it saves at once and is done.
+std::unique_ptr<Command> makeSaveCommand(CommandHost& host, const Print& print)
+{
+    QString message;
+    if (host.save(&message))
+        print(QStringLiteral("Saved%1").arg(message.isEmpty() ? QString() : u' ' + message));
+    else
+        print(QStringLiteral("; error: QSAVE failed: %1").arg(message));
+    return nullptr;
+}
+
 } // namespace
 
 const QHash<QString, CommandFactory>& commandTable()
@@ -51,6 +62,7 @@ const QHash<QString, CommandFactory>& commandTable()
     // One line per command.
     static const QHash<QString, CommandFactory> table = {
         {QStringLiteral("PLOT"), makePlotCommand},
+        {QStringLiteral("QSAVE"), makeSaveCommand},
     };
     return table;
 }

@@ -30,6 +30,12 @@ public:
     virtual bool plot(const PlotJob& job, QString* message) = 0;
     // Reads a LISP file; false with the reason when it cannot.
     virtual bool loadLisp(const QString& path, QString* message) = 0;
+    // Saves the drawing to its file; false with the reason when it cannot.
+    virtual bool save(QString* message)
+    {
+        *message = QStringLiteral("saving is not available");
+        return false;
+    }
 };
 
 using Print = std::function<void(const QString& line)>;

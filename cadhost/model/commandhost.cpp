@@ -1,5 +1,7 @@
 #include "commandhost.h"
 
+#include "host/hosterror.h"
+
 #include "plotbackend.h"
 
 #include <QFile>
@@ -82,6 +84,20 @@ bool DocumentCommandHost::plot(const cadcmd::PlotJob& job, QString* message)
         return false;
     }
     return m_model.plotter->plot(m_doc, job, message);
+}
+
+bool DocumentCommandHost::save(QString* message)
+{
+    if (!m_model.saver)
+        return CommandHost::save(message);
+    try {
+        m_model.saver(m_model, m_model.indexOf(m_doc.id));
+        *message = QStringLiteral("\"%1\"").arg(m_doc.path);
+        return true;
+    } catch (const host::HostError& e) {
+        *message = e.message();
+        return false;
+    }
 }
 
 bool DocumentCommandHost::loadLisp(const QString& path, QString* message)

@@ -19,6 +19,7 @@ public:
     void savePageSetup(const cadcmd::PageSetup& setup) override;
     bool plot(const cadcmd::PlotJob& job, QString* message) override;
     bool loadLisp(const QString& path, QString* message) override;
+    bool save(QString* message) override;
 
 private:
     HostModel& m_model;

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace dxf {
@@ -119,6 +120,8 @@ public:
     // Renders and prints plots; without one (in-process tests) a plot is
     // only recorded and the host offers plotStyleTables.
     std::shared_ptr<PlotBackend> plotter;
+    // Saves drawing N to its file (QSAVE); none in-process.
+    std::function<void(HostModel&, int)> saver;
 
     // Attach outcome.
     bool running = true;

@@ -39,9 +39,18 @@ public:
         return true;
     }
 
+    bool save(QString* message) override
+    {
+        ++saves;
+        if (saveFails)
+            *message = QStringLiteral("disk full");
+        return !saveFails;
+    }
     std::optional<PageSetup> saved;
     std::vector<PlotJob> jobs;
     QStringList loads;
+    int saves = 0;
+    bool saveFails = false;
 };
 
 QString plotText(const QString& device, const QString& paper, const QString& scale, const QString& table)
@@ -203,6 +212,23 @@ TEST(CommandLine, EveryCommandIsFoundWithItsPrefixes)
         s.send(typed + u'\r');
         EXPECT_TRUE(s.line.busy()) << typed.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SaveCommand, QsaveAndItsUnderscoreFormSaveAtOnceAndSayHowItWent)
+{
+    Session s;
+    s.send(QStringLiteral("QSAVE\r_qsave\r"));
+    EXPECT_EQ(s.host.saves, 2);
+    EXPECT_EQ(s.log.filter(QStringLiteral("Saved")).size(), 2);
+    s.host.saveFails = true;
+    s.send(QStringLiteral("_QSAVE\rPLOT\r"));
+    EXPECT_EQ(s.host.saves, 3);
+    EXPECT_TRUE(s.log.join(u'\n').contains(QStringLiteral("QSAVE failed: disk full")));
+    EXPECT_TRUE(s.log.join(u'\n').contains(QStringLiteral("PLOT"))) << "the next input starts the next command";
 }
 
 } // namespace
