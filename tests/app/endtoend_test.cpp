@@ -3,6 +3,12 @@
 
 #include "cadhost/dxfload.h"
 #include "cli/table.h"
+#include "plotting/plotrun.h"
+
+#include <QDBusMessage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "cadhost/model/inprocess.h"
 #include "config/attdefs.h"
 #include "qtdialogs.h"
@@ -373,6 +379,62 @@ TEST(EndToEnd, EditedValuesWrittenOverDBusAndSavedReachTheFiles)
         EXPECT_EQ(differing, 1) << "only the value's line";
     }
     EXPECT_GE(saved, 3) << report.toStdString();
+}
+
+// The command line plots three rows through cadhost's PDF device: the plots
+// come out in the list's order, at the "at A3" scale, and the host received
+// exactly the PLOT answers.
+TEST(EndToEnd, PlotCommandPlotsTheChosenRowsInOrderThroughTheHost)
+{
+    const QStringList drawings = sampleDrawings();
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    QTemporaryDir dir;
+    const QString plotDir = dir.filePath(u"plots"_s);
+    ASSERT_TRUE(QDir().mkpath(plotDir));
+    CadHostProcess cadhost;
+    ASSERT_TRUE(cadhost.start(bus.address(), QStringList{u"--plot-dir"_s, plotDir} + drawings))
+        << cadhost.errorOutput().toStdString();
+
+    const ProgramRun list = runProgram(dir, bus.address(), {u"list"_s});
+    ASSERT_EQ(list.rc, 0) << list.err.toStdString();
+    const QList<QStringList> rows = cli::parseTsv(list.out);
+    ASSERT_GE(rows.size(), 4);
+
+    const ProgramRun plot = runProgram(dir, bus.address(),
+                                       {u"plot"_s, u"--printer"_s, u"PDF"_s, u"--paper"_s, u"A3"_s, u"--style"_s,
+                                        u"monochrome.ctb"_s, u"--rows"_s, u"1-3"_s});
+    ASSERT_EQ(plot.rc, 0) << plot.out.toStdString() << plot.err.toStdString();
+
+    QFile tsv(plotDir + u"/plots.tsv"_s);
+    ASSERT_TRUE(tsv.open(QIODevice::ReadOnly));
+    const QList<QStringList> plotted = cli::parseTsv(QString::fromUtf8(tsv.readAll()));
+    ASSERT_EQ(plotted.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QStringList& row = rows[i + 1];
+        EXPECT_TRUE(plotted[i][1].endsWith(u"/"_s + row[1])) << i << " in list order";
+        EXPECT_EQ(plotted[i][3], u"A3"_s);
+        EXPECT_EQ(plotted[i][4], u"monochrome.ctb"_s);
+        const QStringList scale = plotted[i][5].split(u':');
+        ASSERT_EQ(scale.size(), 2);
+        EXPECT_NEAR(scale[1].toDouble() / scale[0].toDouble(), row[4].toDouble(), 1e-9) << "the at A3 column";
+        EXPECT_TRUE(QFile::exists(plotted[i].last())) << plotted[i].last().toStdString();
+    }
+
+    // The texts the host received, in order.
+    QDBusConnection connection = bus.connect();
+    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(host::kHostProgId), u"/Control"_s,
+                                                      u"com.tarnwick.CadHost.Control"_s, u"ModelState"_s);
+    const QDBusMessage reply = connection.call(call);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QJsonObject state = QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).object();
+    QStringList plotTexts;
+    for (const QJsonValue& c : state.value(u"commands"_s).toArray())
+        if (c.toObject().value(u"text"_s).toString().startsWith(u"PLOT\r"_s))
+            plotTexts << c.toObject().value(u"text"_s).toString();
+    ASSERT_EQ(plotTexts.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(plotTexts[i], plotAnswerText(u"PDF"_s, u"A3"_s, u"1:"_s + rows[i + 1][4], u"monochrome.ctb"_s));
 }
 
 } // namespace
