@@ -95,6 +95,8 @@ int runCommandLine(int argc, char** argv, QElapsedTimer& clock)
     context.out = &out;
     context.err = &err;
     const int rc = cli::run(args, context);
+    if (mark)
+        std::fprintf(stderr, "count round-trips: %lld\n", static_cast<long long>(dbusHost.roundTrips()));
     AttDefs.clear();
     return rc;
 }

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -67,5 +68,33 @@ int main(int argc, char** argv)
     for (const char* phase : {"start", "settings", "attach", "acquisition", "output"})
         std::printf("list %s: %.1f ms\n", phase, phases.value(QLatin1String(phase)));
     std::printf("list peak memory: %ld kB\n", peakKb);
+
+    // A plot run of every drawing through the host's PDF device only.
+    QTemporaryDir plots;
+    PrivateHost plotHost(drawings, entities, {QStringLiteral("--plot-dir"), plots.path()});
+    if (!plotHost.isReady()) {
+        std::fprintf(stderr, "%s\n", qPrintable(plotHost.error()));
+        return 1;
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), plotHost.busAddress());
+    env.insert(QStringLiteral("TARNWICK_TIMINGS"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral(TARNWICK_PATH), {QStringLiteral("plot"), QStringLiteral("--printer"), QStringLiteral("PDF"),
+                                            QStringLiteral("--paper"), QStringLiteral("A3"), QStringLiteral("--style"),
+                                            QStringLiteral("acad.ctb")});
+    if (!p.waitForFinished(600000)) {
+        std::fprintf(stderr, "tarnwick plot did not finish\n");
+        return 1;
+    }
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    static const QRegularExpression trips(QStringLiteral("count round-trips: (\\d+)"));
+    const auto m = trips.match(err);
+    std::printf("plot run %d drawings: %.1f ms (exit %d)\n", drawings, ms, p.exitCode());
+    std::printf("plot round trips per drawing: %.1f\n", m.hasMatch() ? m.captured(1).toDouble() / drawings : -1.0);
     return 0;
 }

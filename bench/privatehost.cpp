@@ -27,9 +27,9 @@ void end(QProcess& p)
 
 } // namespace
 
-PrivateHost::PrivateHost(int drawings, int entitiesPerDrawing)
+PrivateHost::PrivateHost(int drawings, int entitiesPerDrawing, const QStringList& extraArgs)
 {
-    m_ready = m_dir.isValid() && startBus() && startHost(drawings, entitiesPerDrawing);
+    m_ready = m_dir.isValid() && startBus() && startHost(drawings, entitiesPerDrawing, extraArgs);
 }
 
 PrivateHost::~PrivateHost()
@@ -60,11 +60,12 @@ bool PrivateHost::startBus()
     return true;
 }
 
-bool PrivateHost::startHost(int drawings, int entitiesPerDrawing)
+bool PrivateHost::startHost(int drawings, int entitiesPerDrawing, const QStringList& extraArgs)
 {
     m_host.start(QStringLiteral(CADHOST_PATH),
-                 {QStringLiteral("--bus"), m_address, QStringLiteral("--generate"),
-                  QStringLiteral("%1x%2").arg(drawings).arg(entitiesPerDrawing)});
+                 QStringList{QStringLiteral("--bus"), m_address, QStringLiteral("--generate"),
+                             QStringLiteral("%1x%2").arg(drawings).arg(entitiesPerDrawing)}
+                     + extraArgs);
     QByteArray line;
     while (m_host.waitForStarted(kWaitMs) && readLine(m_host, &line))
         if (line == "ready")

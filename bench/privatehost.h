@@ -10,7 +10,7 @@
 class PrivateHost
 {
 public:
-    PrivateHost(int drawings, int entitiesPerDrawing);
+    PrivateHost(int drawings, int entitiesPerDrawing, const QStringList& extraArgs = {});
     ~PrivateHost();
     bool isReady() const { return m_ready; }
     QString busAddress() const { return m_address; }
@@ -18,7 +18,7 @@ public:
 
 private:
     bool startBus();
-    bool startHost(int drawings, int entitiesPerDrawing);
+    bool startHost(int drawings, int entitiesPerDrawing, const QStringList& extraArgs);
 
     QTemporaryDir m_dir;
     QProcess m_bus;
