@@ -14,6 +14,7 @@
 #include "qtdialogs.h"
 #include "host/dbus/dbushostconnector.h"
 #include "privatebus.h"
+#include "privatecups.h"
 #include "qtprinters.h"
 #include "runstatusline.h"
 #include "stringgrid.h"
@@ -26,6 +27,8 @@
 #include <QJsonDocument>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
+#include <algorithm>
 #include <QLabel>
 #include <QPushButton>
 #include <QProgressBar>
@@ -435,6 +438,64 @@ TEST(EndToEnd, PlotCommandPlotsTheChosenRowsInOrderThroughTheHost)
     ASSERT_EQ(plotTexts.size(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(plotTexts[i], plotAnswerText(u"PDF"_s, u"A3"_s, u"1:"_s + rows[i + 1][4], u"monochrome.ctb"_s));
+}
+
+// The same through a real printer queue: a private CUPS scheduler whose
+// printer collects its jobs. The program lists the queue through CUPS and
+// picks it (no printer stored: the first); the host prints one job per row,
+// titled with the drawing's name, in the list's order.
+TEST(EndToEnd, PlotCommandPrintsTheRowsOnAPrivateCupsQueue)
+{
+    PrivateCups cups({u"Office"_s});
+    ASSERT_TRUE(cups.isRunning()) << cups.error().toStdString();
+    const QStringList drawings = sampleDrawings();
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    QTemporaryDir dir;
+    const QString plotDir = dir.filePath(u"plots"_s);
+    ASSERT_TRUE(QDir().mkpath(plotDir));
+    CadHostProcess cadhost;
+    ASSERT_TRUE(cadhost.start(bus.address(), QStringList{u"--plot-dir"_s, plotDir} + drawings))
+        << cadhost.errorOutput().toStdString();
+
+    const ProgramRun list = runProgram(dir, bus.address(), {u"list"_s});
+    ASSERT_EQ(list.rc, 0) << list.err.toStdString();
+    const QList<QStringList> rows = cli::parseTsv(list.out);
+    ASSERT_GE(rows.size(), 4);
+    const ProgramRun plot = runProgram(dir, bus.address(),
+                                       {u"plot"_s, u"--paper"_s, u"A3"_s, u"--style"_s, u"monochrome.ctb"_s,
+                                        u"--rows"_s, u"1-3"_s});
+    ASSERT_EQ(plot.rc, 0) << plot.out.toStdString() << plot.err.toStdString();
+    EXPECT_TRUE(plot.out.contains(u"PLOT\\rY\\rmodel\\rOffice\\rA3\\r"_s)) << plot.out.toStdString();
+
+    QDir jobs(cups.jobFolder(u"Office"_s));
+    QStringList titles;
+    const bool arrived = QTest::qWaitFor([&] {
+        titles.clear();
+        const QFileInfoList found = jobs.entryInfoList({u"job-*.title"_s}, QDir::Files, QDir::Name);
+        for (const QFileInfo& f : found) {
+            QFile file(f.filePath());
+            if (file.open(QIODevice::ReadOnly))
+                titles << QString::fromUtf8(file.readAll()).trimmed();
+        }
+        return titles.size() >= 3;
+    }, 60000);
+    ASSERT_TRUE(arrived) << titles.join(u',').toStdString();
+    // Job ids grow in the order the jobs were handed over.
+    QStringList expected;
+    for (int i = 1; i <= 3; ++i)
+        expected << rows[i][1];
+    QStringList byId;
+    QFileInfoList found = jobs.entryInfoList({u"job-*.title"_s}, QDir::Files);
+    std::sort(found.begin(), found.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.baseName().mid(4).toInt() < b.baseName().mid(4).toInt();
+    });
+    for (const QFileInfo& f : found) {
+        QFile file(f.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            byId << QString::fromUtf8(file.readAll()).trimmed();
+    }
+    EXPECT_EQ(byId, expected);
 }
 
 } // namespace
