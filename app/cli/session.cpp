@@ -91,12 +91,4 @@ bool Session::acquire()
     return true;
 }
 
-int Session::infoRowOf(const QString& number) const
-{
-    for (int r = 1; r < m_info.rows(); ++r)
-        if (m_info.cell(0, r) == number)
-            return r;
-    return -1;
-}
-
 } // namespace cli

@@ -61,8 +61,6 @@ public:
     PlotChoices& plotChoices() { return m_plot; }
     IPrinters& printers() { return m_printers; }
     QString programPath() const { return m_programPath; }
-    // The information grid row of the drawing with this number, or -1.
-    int infoRowOf(const QString& number) const;
 
 private:
     QString m_programPath;

@@ -3,6 +3,7 @@
 #include "config/attdefs.h"
 #include "session.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,12 +25,16 @@ Table drawingTable(Session& session)
         t.header << AttDefs[d + 2].TxtStr;
     t.header << QStringLiteral("folder");
 
+    // The information grid row of each drawing number, looked up once.
+    QHash<QString, int> infoRows;
+    for (int r = info.rows() - 1; r >= 1; --r)
+        infoRows.insert(info.cell(0, r), r); // the upper row wins, as a search from the top would
     for (int r = 1; r < list.rows(); ++r) {
         QStringList row;
         for (int c = 0; c < 9; ++c)
             if (c != 6)
                 row << list.cell(c, r);
-        const int ir = session.infoRowOf(list.cell(0, r));
+        const int ir = infoRows.value(list.cell(0, r), -1);
         for (int d = 0; d < definitions; ++d)
             row << (ir > 0 ? info.cell(d + 2, ir) : QString());
         row << (ir > 0 ? info.cell(folderCol, ir) : session.folder());

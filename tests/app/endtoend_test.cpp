@@ -384,29 +384,45 @@ TEST(EndToEnd, EditedValuesWrittenOverDBusAndSavedReachTheFiles)
     EXPECT_GE(saved, 3) << report.toStdString();
 }
 
+// cadhost on a private bus with a plot folder, serving the sample drawings,
+// and the rows `tarnwick list` prints for them.
+class PlotCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+        plotDir = dir.filePath(u"plots"_s);
+        ASSERT_TRUE(QDir().mkpath(plotDir));
+        ASSERT_TRUE(cadhost.start(bus.address(), QStringList{u"--plot-dir"_s, plotDir} + sampleDrawings()))
+            << cadhost.errorOutput().toStdString();
+        const ProgramRun list = runProgram(dir, bus.address(), {u"list"_s});
+        ASSERT_EQ(list.rc, 0) << list.err.toStdString();
+        rows = cli::parseTsv(list.out);
+        ASSERT_GE(rows.size(), 4);
+    }
+    // `tarnwick plot` of the first three rows on A3 with monochrome.ctb.
+    ProgramRun plotFirstThree(const QStringList& moreArgs)
+    {
+        return runProgram(dir, bus.address(),
+                          QStringList{u"plot"_s, u"--paper"_s, u"A3"_s, u"--style"_s, u"monochrome.ctb"_s,
+                                      u"--rows"_s, u"1-3"_s}
+                              + moreArgs);
+    }
+
+    PrivateBus bus;
+    QTemporaryDir dir;
+    QString plotDir;
+    CadHostProcess cadhost;
+    QList<QStringList> rows;
+};
+
 // The command line plots three rows through cadhost's PDF device: the plots
 // come out in the list's order, at the "at A3" scale, and the host received
 // exactly the PLOT answers.
-TEST(EndToEnd, PlotCommandPlotsTheChosenRowsInOrderThroughTheHost)
+TEST_F(PlotCommand, PlotsTheChosenRowsInOrderThroughTheHost)
 {
-    const QStringList drawings = sampleDrawings();
-    PrivateBus bus;
-    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
-    QTemporaryDir dir;
-    const QString plotDir = dir.filePath(u"plots"_s);
-    ASSERT_TRUE(QDir().mkpath(plotDir));
-    CadHostProcess cadhost;
-    ASSERT_TRUE(cadhost.start(bus.address(), QStringList{u"--plot-dir"_s, plotDir} + drawings))
-        << cadhost.errorOutput().toStdString();
-
-    const ProgramRun list = runProgram(dir, bus.address(), {u"list"_s});
-    ASSERT_EQ(list.rc, 0) << list.err.toStdString();
-    const QList<QStringList> rows = cli::parseTsv(list.out);
-    ASSERT_GE(rows.size(), 4);
-
-    const ProgramRun plot = runProgram(dir, bus.address(),
-                                       {u"plot"_s, u"--printer"_s, u"PDF"_s, u"--paper"_s, u"A3"_s, u"--style"_s,
-                                        u"monochrome.ctb"_s, u"--rows"_s, u"1-3"_s});
+    const ProgramRun plot = plotFirstThree({u"--printer"_s, u"PDF"_s});
     ASSERT_EQ(plot.rc, 0) << plot.out.toStdString() << plot.err.toStdString();
 
     QFile tsv(plotDir + u"/plots.tsv"_s);
@@ -444,57 +460,43 @@ TEST(EndToEnd, PlotCommandPlotsTheChosenRowsInOrderThroughTheHost)
 // printer collects its jobs. The program lists the queue through CUPS and
 // picks it (no printer stored: the first); the host prints one job per row,
 // titled with the drawing's name, in the list's order.
-TEST(EndToEnd, PlotCommandPrintsTheRowsOnAPrivateCupsQueue)
+class PlotCommandOnCups : public PlotCommand
 {
-    PrivateCups cups({u"Office"_s});
-    ASSERT_TRUE(cups.isRunning()) << cups.error().toStdString();
-    const QStringList drawings = sampleDrawings();
-    PrivateBus bus;
-    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
-    QTemporaryDir dir;
-    const QString plotDir = dir.filePath(u"plots"_s);
-    ASSERT_TRUE(QDir().mkpath(plotDir));
-    CadHostProcess cadhost;
-    ASSERT_TRUE(cadhost.start(bus.address(), QStringList{u"--plot-dir"_s, plotDir} + drawings))
-        << cadhost.errorOutput().toStdString();
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cups.isRunning()) << cups.error().toStdString();
+        PlotCommand::SetUp(); // cadhost starts with the private scheduler in its environment
+    }
+    PrivateCups cups{{u"Office"_s}};
+};
 
-    const ProgramRun list = runProgram(dir, bus.address(), {u"list"_s});
-    ASSERT_EQ(list.rc, 0) << list.err.toStdString();
-    const QList<QStringList> rows = cli::parseTsv(list.out);
-    ASSERT_GE(rows.size(), 4);
-    const ProgramRun plot = runProgram(dir, bus.address(),
-                                       {u"plot"_s, u"--paper"_s, u"A3"_s, u"--style"_s, u"monochrome.ctb"_s,
-                                        u"--rows"_s, u"1-3"_s});
+TEST_F(PlotCommandOnCups, PrintsTheRowsOnAPrivateCupsQueue)
+{
+    const ProgramRun plot = plotFirstThree({});
     ASSERT_EQ(plot.rc, 0) << plot.out.toStdString() << plot.err.toStdString();
     EXPECT_TRUE(plot.out.contains(u"PLOT\\rY\\rmodel\\rOffice\\rA3\\r"_s)) << plot.out.toStdString();
 
     QDir jobs(cups.jobFolder(u"Office"_s));
-    QStringList titles;
+    QFileInfoList found;
     const bool arrived = QTest::qWaitFor([&] {
-        titles.clear();
-        const QFileInfoList found = jobs.entryInfoList({u"job-*.title"_s}, QDir::Files, QDir::Name);
-        for (const QFileInfo& f : found) {
-            QFile file(f.filePath());
-            if (file.open(QIODevice::ReadOnly))
-                titles << QString::fromUtf8(file.readAll()).trimmed();
-        }
-        return titles.size() >= 3;
+        found = jobs.entryInfoList({u"job-*.title"_s}, QDir::Files);
+        return found.size() >= 3;
     }, 60000);
-    ASSERT_TRUE(arrived) << titles.join(u',').toStdString();
+    ASSERT_TRUE(arrived) << found.size();
     // Job ids grow in the order the jobs were handed over.
-    QStringList expected;
-    for (int i = 1; i <= 3; ++i)
-        expected << rows[i][1];
-    QStringList byId;
-    QFileInfoList found = jobs.entryInfoList({u"job-*.title"_s}, QDir::Files);
     std::sort(found.begin(), found.end(), [](const QFileInfo& a, const QFileInfo& b) {
         return a.baseName().mid(4).toInt() < b.baseName().mid(4).toInt();
     });
+    QStringList byId;
     for (const QFileInfo& f : found) {
         QFile file(f.filePath());
         if (file.open(QIODevice::ReadOnly))
             byId << QString::fromUtf8(file.readAll()).trimmed();
     }
+    QStringList expected;
+    for (int i = 1; i <= 3; ++i)
+        expected << rows[i][1];
     EXPECT_EQ(byId, expected);
 }
 
