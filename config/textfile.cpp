@@ -259,6 +259,10 @@ TextEncoding writeEncoded(const QString& path, const QString& text, TextEncoding
         throw ConfigFileError::cannotWrite(path, QStringLiteral("保存できない文字があります"));
     }
     QSaveFile file(path);
+    // A writable file in a folder that takes no new files (a shared or
+    // locked-down program folder) is written in place: not atomic there, but
+    // the only way to save it at all.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         throw ConfigFileError::cannotWrite(path, file.errorString());
     file.write(encoded.bytes);

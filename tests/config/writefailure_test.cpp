@@ -47,30 +47,44 @@ void expectWriteFails(const Writer& w, const QString& file)
 
 class WriteFailure : public TempDirTest {};
 
+// A folder that takes no new files leaves no room for the temporary file:
+// a writable file there is written in place, a read-only one fails whole.
 TEST_F(WriteFailure, ReadOnlyFolderAsUnprivilegedUser)
 {
     const QString folder = path(QStringLiteral("ro"));
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString file = folder + QStringLiteral("/config");
-    const auto setWritable = [&](bool writable) {
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                          | (writable ? QFileDevice::WriteOwner : QFileDevice::Permissions()));
+    const auto setWritable = [&](const QString& p, bool writable, bool exec) {
+        QFile::setPermissions(p, QFileDevice::ReadOwner | (exec ? QFileDevice::ExeOwner : QFileDevice::Permissions())
+                                     | (writable ? QFileDevice::WriteOwner : QFileDevice::Permissions()));
     };
     for (const Writer& w : writers()) {
-        setWritable(true);
+        SCOPED_TRACE(w.name);
+        setWritable(folder, true, true);
         writeBytes(file, w.previous);
-        setWritable(false); // 0500: the folder takes no new files
+        setWritable(folder, false, true); // 0500: the folder takes no new files
         QFile probe(folder + QStringLiteral("/probe"));
         if (probe.open(QIODevice::WriteOnly)) {
             probe.close();
             probe.remove();
-            setWritable(true);
+            setWritable(folder, true, true);
             GTEST_SKIP() << "a read-only folder does not stop writes here (running as root); "
-                            "WriteFailure.NoRoomForTheTemporaryFile covers this case";
+                            "WriteFailure.NoRoomForTheTemporaryFile covers the failing case";
         }
+        w.write(file);
+        EXPECT_NE(readBytes(file), w.previous);
+        EXPECT_TRUE(readBytes(file).contains("new")) << readBytes(file).constData();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("config")});
+
+        setWritable(folder, true, true);
+        writeBytes(file, w.previous);
+        setWritable(file, false, false); // 0400 in a 0500 folder: nothing can be written
+        setWritable(folder, false, true);
         expectWriteFails(w, file);
+        setWritable(folder, true, true);
+        setWritable(file, true, false);
     }
-    setWritable(true);
+    setWritable(folder, true, true);
 }
 
 TEST_F(WriteFailure, NoRoomForTheTemporaryFile)
