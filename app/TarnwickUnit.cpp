@@ -10,6 +10,7 @@
 #include "gridlayout.h"
 #include "model/dialogs.h"
 #include "progressbar.h"
+#include "runstatusline.h"
 #include "sorting.h"
 #include "stringgrid.h"
 
@@ -215,7 +216,14 @@ void TForm5::Button1Click()
         SpeedButton7Click();
         SpeedButton11Click();
     };
-    acquireDrawings(*m_services.host, *m_services.dialogs, target, closing);
+    const AcquisitionResult result = acquireDrawings(*m_services.host, *m_services.dialogs, target, closing);
+    if (result.end == AcquisitionEnd::HostFailed) {
+        // No box, as for the other runs: the status line tells which drawing
+        // was being read and what the host said; the rows read so far stay.
+        ProgressBar1->setValue(0);
+        const QString line = QStringLiteral("取得を中断しました: ") + result.error;
+        StatusLine->showReport(line, line + u'\n');
+    }
 }
 
 void TForm5::DispCheckedCount()

@@ -13,6 +13,7 @@
 #include "config/attdefs.h"
 #include "qtdialogs.h"
 #include "host/dbus/dbushostconnector.h"
+#include "fakeprinters.h"
 #include "privatebus.h"
 #include "privatecups.h"
 #include "qtprinters.h"
@@ -225,60 +226,129 @@ public:
     std::function<void()> onPump;
 };
 
+// One of the window's runs, with a host that goes away in its middle: `start`
+// runs it and calls `interrupt` once, between its drawings.
+struct InterruptedRun
+{
+    const char* name;
+    std::function<void(TForm5&, PumpingDialogs&, const std::function<void()>& interrupt)> start;
+    QString failedPrefix; // what the status line says before the failed drawing
+};
+
+std::vector<InterruptedRun> interruptedRuns()
+{
+    return {
+        {"取得",
+         [](TForm5& form, PumpingDialogs&, const std::function<void()>& interrupt) {
+             // Acquisition never pumps: the first listed drawing's step is the moment.
+             QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, form.ProgressBar1, [=](int v) {
+                 if (v == 1)
+                     interrupt();
+             });
+             form.Button1Click();
+         },
+         u"取得を中断しました: "_s},
+        {"印刷",
+         [](TForm5& form, PumpingDialogs& dialogs, const std::function<void()>& interrupt) {
+             form.Button1Click();
+             dialogs.messages.clear();
+             dialogs.atPump = dialogs.pumps + 2; // before the second drawing
+             dialogs.onPump = interrupt;
+             form.Button2Click();
+         },
+         u"件失敗: "_s},
+        {"更新",
+         [](TForm5& form, PumpingDialogs& dialogs, const std::function<void()>& interrupt) {
+             form.Button1Click();
+             StringGrid& grid = *form.StringGrid2;
+             for (int r = 1; r < grid.rowCount(); ++r)
+                 grid.setCell(2, r, u"changed %1"_s.arg(r));
+             dialogs.messages.clear();
+             dialogs.atPump = dialogs.pumps + 2;
+             dialogs.onPump = interrupt;
+             form.Button7Click();
+         },
+         u"件失敗: "_s},
+    };
+}
+
 // The host goes away (killed) or stops answering (stopped until the call
-// times out) in the middle of 更新: the window goes back to idle without a
-// box, and its status line names the drawing and the error.
-TEST(EndToEnd, WriteBackSurvivesAHostThatDiesOrHangsMidRun)
+// times out) in the middle of 取得, 印刷 or 更新: the window goes back to
+// idle without a box, its status line names the drawing and the error, and
+// the host was asked for nothing after the failure.
+TEST(EndToEnd, RunsSurviveAHostThatDiesOrHangsMidRun)
 {
     const QStringList drawings = sampleDrawings();
-    ASSERT_GE(drawings.size(), 3);
+    ASSERT_GE(drawings.size(), 4);
+    QStringList names;
+    for (const QString& d : drawings)
+        names << QFileInfo(d).fileName();
     QTemporaryDir state;
     qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
-    for (const bool hang : {false, true}) {
-        SCOPED_TRACE(hang ? "stopped" : "killed");
-        PrivateBus bus;
-        ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
-        CadHostProcess cadhost;
-        ASSERT_TRUE(cadhost.start(bus.address(), drawings)) << cadhost.errorOutput().toStdString();
-        QDBusConnection watcher = bus.connect();
-        host::DBusLinkOptions options;
-        options.timeoutMs = 800;
-        host::DBusHostConnector overBus(bus.connect(), options);
+    FakePrinters printers;
+    printers.names = {u"PDF"_s};
+    printers.papers[u"PDF"_s] = {u"A3"_s, u"A4"_s};
+    for (const InterruptedRun& run : interruptedRuns()) {
+        for (const bool hang : {false, true}) {
+            SCOPED_TRACE(std::string(run.name) + (hang ? ", stopped" : ", killed"));
+            PrivateBus bus;
+            ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+            QTemporaryDir dir;
+            const QString plotDir = dir.filePath(u"plots"_s);
+            ASSERT_TRUE(QDir().mkpath(plotDir));
+            CadHostProcess cadhost;
+            ASSERT_TRUE(cadhost.start(bus.address(), QStringList{u"--plot-dir"_s, plotDir} + drawings))
+                << cadhost.errorOutput().toStdString();
+            QDBusConnection watcher = bus.connect();
+            host::DBusLinkOptions options;
+            options.timeoutMs = 800;
+            host::DBusHostConnector overBus(bus.connect(), options);
 
-        QTemporaryDir dir;
-        PumpingDialogs dialogs;
-        const FormServices services = servicesIn(dir, overBus, dialogs);
-        {
-            TForm5 form(services);
-            form.Button1Click();
-            StringGrid& grid = *form.StringGrid2;
-            ASSERT_GE(grid.rowCount(), 3);
-            for (int r = 1; r < grid.rowCount(); ++r)
-                grid.setCell(2, r, u"changed %1"_s.arg(r));
-            dialogs.messages.clear();
-            dialogs.atPump = dialogs.pumps + 2; // before the second drawing
-            dialogs.onPump = [&] {
+            PumpingDialogs dialogs;
+            FormServices services = servicesIn(dir, overBus, dialogs);
+            services.printers = &printers;
+            int interruptions = 0;
+            const auto interrupt = [&] {
+                ++interruptions;
                 if (hang)
                     ::kill(pid_t(cadhost.pid()), SIGSTOP);
                 else
                     cadhost.kill(watcher);
             };
-            form.Button7Click();
+            {
+                TForm5 form(services);
+                run.start(form, dialogs, interrupt);
+                ASSERT_EQ(interruptions, 1) << "the run reached its second drawing";
 
-            EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'\n').toStdString();
-            EXPECT_TRUE(form.Button7->isEnabled());
-            EXPECT_FALSE(form.Button3->isEnabled());
-            EXPECT_FALSE(form.RunFlag);
-            EXPECT_EQ(form.ProgressBar1->value(), 0);
-            const QString status = form.StatusLine->text();
-            const QString second = QFileInfo(drawings[1]).fileName();
-            const QString failed = status.section(u"件失敗: "_s, 1);
-            EXPECT_TRUE(failed.startsWith(u"#2 "_s) || failed.startsWith(second + u" "_s)) << status.toStdString();
-            EXPECT_FALSE(failed.section(u' ', 1).trimmed().isEmpty()) << "the error is told";
+                EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'\n').toStdString();
+                EXPECT_TRUE(form.Button1->isEnabled());
+                EXPECT_TRUE(form.Button7->isEnabled());
+                EXPECT_FALSE(form.Button3->isEnabled());
+                EXPECT_FALSE(form.Button4->isEnabled());
+                EXPECT_FALSE(form.RunFlag);
+                EXPECT_EQ(form.ProgressBar1->value(), 0);
+                const QString status = form.StatusLine->text();
+                ASSERT_TRUE(status.contains(run.failedPrefix)) << status.toStdString();
+                const QString failed = status.section(run.failedPrefix, 1);
+                const QString drawing = failed.section(u": "_s, 0, 0).section(u' ', 0, 0);
+                EXPECT_TRUE(names.contains(drawing) || drawing.startsWith(u'#')) << status.toStdString();
+                EXPECT_FALSE(failed.mid(drawing.size()).remove(u':').trimmed().isEmpty())
+                    << "the error is told: " << status.toStdString();
+            }
+            if (hang) {
+                // Woken, the host works off what it was sent while stopped; a
+                // call answered after that has seen all of it.
+                ::kill(pid_t(cadhost.pid()), SIGCONT);
+                const QDBusMessage reply = watcher.call(QDBusMessage::createMethodCall(
+                    QLatin1String(host::kHostProgId), u"/Control"_s, u"com.tarnwick.CadHost.Control"_s,
+                    u"ModelState"_s));
+                EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            }
+            // The first drawing was plotted before the failure, nothing after it.
+            const QStringList plots = QDir(plotDir).entryList({u"*.pdf"_s}, QDir::Files);
+            EXPECT_EQ(plots.size(), run.name == std::string("印刷") ? 1 : 0) << plots.join(u' ').toStdString();
+            AttDefs.clear();
         }
-        if (hang)
-            ::kill(pid_t(cadhost.pid()), SIGCONT);
-        AttDefs.clear();
     }
 }
 
