@@ -219,8 +219,8 @@ void TForm5::Button1Click()
     const AcquisitionResult result = acquireDrawings(*m_services.host, *m_services.dialogs, target, closing);
     if (result.end == AcquisitionEnd::HostFailed) {
         // No box, as for the other runs: the status line tells which drawing
-        // was being read and what the host said; the rows read so far stay.
-        ProgressBar1->setValue(0);
+        // was being read and what the host said. The rows read so far and
+        // the bar's position stay, showing how far it came.
         const QString line = QStringLiteral("取得を中断しました: ") + result.error;
         StatusLine->showReport(line, line + u'\n');
     }

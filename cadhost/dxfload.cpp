@@ -100,10 +100,13 @@ LoadedDrawing loadDxfDrawing(const QString& path, qint64 maxBytes)
 {
     LoadedDrawing loaded;
     loaded.path = QFileInfo(path).absoluteFilePath();
-    const QByteArray data = readRegularFile(loaded.path, maxBytes);
+    QByteArray data = readRegularFile(loaded.path, maxBytes);
     const DxfDrawing drawing = readDxfData(data, loaded.path);
     loaded.fileEncoding = drawing.textEncodingName;
     loaded.fileDigest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    // The bytes are not needed for what follows: the model below would
+    // otherwise be built while the whole file is still held.
+    data = QByteArray();
     for (int i = 0; i < 2; ++i) {
         loaded.limMin[i] = drawing.limMin[i];
         loaded.limMax[i] = drawing.limMax[i];

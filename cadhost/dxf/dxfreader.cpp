@@ -632,6 +632,17 @@ QByteArray readDxfFileBytes(const QString& path)
     return data;
 }
 
+namespace {
+
+// A name from the tables below without a copy: every entity of a large
+// drawing holds one.
+QString staticText(const char16_t* text)
+{
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text), qsizetype(std::char_traits<char16_t>::length(text)));
+}
+
+} // namespace
+
 QString entityObjectName(const DxfEntity& entity)
 {
     const QString& type = entity.type;
@@ -652,7 +663,7 @@ QString entityObjectName(const DxfEntity& entity)
             u"AcDbDiametricDimension",    u"AcDbRadialDimension",  u"AcDb3PointAngularDimension",
             u"AcDbOrdinateDimension"};
         const int kind = entity.flags & 7;
-        return QString::fromUtf16(kind < 7 ? kDimensions[kind] : kDimensions[0]);
+        return staticText(kind < 7 ? kDimensions[kind] : kDimensions[0]);
     }
     static const std::pair<const char16_t*, const char16_t*> kNames[] = {
         {u"LINE", u"AcDbLine"},           {u"CIRCLE", u"AcDbCircle"},
@@ -673,7 +684,7 @@ QString entityObjectName(const DxfEntity& entity)
     };
     for (const auto& [dxfType, name] : kNames) {
         if (type == QStringView(dxfType))
-            return QString::fromUtf16(name);
+            return staticText(name);
     }
     // Anything else: "AcDb" and the type with only its first letter capital.
     QString name = u"AcDb"_s;

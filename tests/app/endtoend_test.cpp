@@ -326,7 +326,8 @@ TEST(EndToEnd, RunsSurviveAHostThatDiesOrHangsMidRun)
                 EXPECT_FALSE(form.Button3->isEnabled());
                 EXPECT_FALSE(form.Button4->isEnabled());
                 EXPECT_FALSE(form.RunFlag);
-                EXPECT_EQ(form.ProgressBar1->value(), 0);
+                if (run.name != std::string("取得")) // 取得's bar shows how far it came
+                    EXPECT_EQ(form.ProgressBar1->value(), 0);
                 const QString status = form.StatusLine->text();
                 ASSERT_TRUE(status.contains(run.failedPrefix)) << status.toStdString();
                 const QString failed = status.section(run.failedPrefix, 1);
