@@ -22,10 +22,12 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+} // namespace
+
 // The file's bytes. O_NONBLOCK: opening a FIFO must not wait for a writer;
 // the type is checked on the open descriptor, so a file swapped after the
 // check is not read either.
-QByteArray readRegularFile(const QString& path, qint64 maxBytes)
+QByteArray readDrawingFileBytes(const QString& path, qint64 maxBytes)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -69,8 +71,6 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes)
     return data;
 }
 
-} // namespace
-
 QList<Entity> modelSpaceOf(const DxfDrawing& drawing)
 {
     QList<Entity> entities;
@@ -100,7 +100,7 @@ LoadedDrawing loadDxfDrawing(const QString& path, qint64 maxBytes)
 {
     LoadedDrawing loaded;
     loaded.path = QFileInfo(path).absoluteFilePath();
-    QByteArray data = readRegularFile(loaded.path, maxBytes);
+    QByteArray data = readDrawingFileBytes(loaded.path, maxBytes);
     const DxfDrawing drawing = readDxfData(data, loaded.path);
     loaded.fileEncoding = drawing.textEncodingName;
     loaded.fileDigest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);

@@ -31,6 +31,9 @@ struct LoadedDrawing
 // end). Raises DxfError naming the file, and the line where it can.
 LoadedDrawing loadDxfDrawing(const QString& path, qint64 maxBytes = kMaxDrawingBytes);
 
+// The bytes of a regular file of at most maxBytes, refused as above; throws DxfError.
+QByteArray readDrawingFileBytes(const QString& path, qint64 maxBytes = kMaxDrawingBytes);
+
 // Opens a loaded drawing as the active one: DWGNAME and DWGPREFIX from its
 // path, limits from the header, model space in file order.
 std::shared_ptr<Document> openLoadedDrawing(HostModel& model, LoadedDrawing drawing);

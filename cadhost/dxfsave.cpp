@@ -1,5 +1,6 @@
 #include "dxfsave.h"
 
+#include "dxfload.h"
 #include "dxfreader.h"
 #include "dxfwriter.h"
 
@@ -91,7 +92,7 @@ void saveDrawing(HostModel& model, int index)
 
     QByteArray old;
     try {
-        old = readDxfFileBytes(doc.path);
+        old = readDrawingFileBytes(doc.path);
     } catch (const DxfError& error) {
         throw HostError(error.message());
     }

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -212,6 +213,10 @@ TEST_F(SaveFixture, RefusedSavesLeaveTheFileAsItWas)
     }
     auto generated = m_model.addDocument(m_dir.filePath(u"made-up.dxf"_s));
     const QByteArray byHandBytes = fileBytes(byHand->path);
+    // Reading a FIFO where the file was would wait for a writer forever.
+    auto fifo = open("cp932_r2000.dxf");
+    ASSERT_TRUE(QFile::remove(fifo->path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo->path).constData(), 0600), 0);
 
     struct Refusal
     {
@@ -227,6 +232,8 @@ TEST_F(SaveFixture, RefusedSavesLeaveTheFileAsItWas)
         {"a file changed since it was read", [&] { apply(*changed, {0, u"ZTITLE"_s, u"new"_s}); },
          indexOf(changed), changed->path, foreign},
         {"a drawing without a file", [] {}, indexOf(generated), generated->path, QByteArray()},
+        {"a file replaced by a FIFO", [&] { apply(*fifo, {0, u"ZTITLE"_s, u"new"_s}); }, indexOf(fifo), QString(),
+         QByteArray()},
         {"no such drawing", [] {}, 7, QString(), QByteArray()},
     };
     for (const Refusal& c : cases) {
