@@ -3,6 +3,7 @@
 
 #include "formfixture.h"
 #include "plotting/plotchoices.h"
+#include "runstatusline.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -91,6 +92,8 @@ TEST_F(PlotChoicesTest, NoDefaultPrinterEndsAcquisitionBeforeCountAndSort)
     EXPECT_EQ(f.ComboBox3->count(), 0);
     EXPECT_EQ(f.Label5->text(), u"0"_s) << "the count is not refreshed";
     EXPECT_TRUE(dialogs.messages.isEmpty());
+    // The rows are all there: the status line blames the plot choices, not the reading.
+    EXPECT_TRUE(f.StatusLine->text().startsWith(u"印刷の設定を準備できません: "_s)) << f.StatusLine->text().toStdString();
 }
 
 TEST_F(PlotChoicesTest, PrinterPickSortsPapersFromThenOn)
