@@ -177,28 +177,57 @@ QList<QByteArrayView> splitByteLines(QByteArrayView bytes)
     return lines;
 }
 
-// CP932 in which a line whose text the previous bytes hold keeps those
-// bytes; new and changed lines are encoded afresh.
-std::optional<QByteArray> encodeCp932KeepingLines(const QString& text, QByteArrayView previous)
+// Each line's text in the previous bytes -> its byte forms, in file order.
+// CR and LF are never part of a two-byte character and no other bytes decode
+// to them, so a file that decodes whole has the same lines as text and as
+// bytes; only a damaged one is decoded line by line.
+QHash<QString, QList<QByteArrayView>> cp932LineForms(QByteArrayView previous)
 {
-    QHash<QString, QList<QByteArrayView>> kept; // a line's text -> its byte forms, in file order
-    for (QByteArrayView line : splitByteLines(previous)) {
+    QHash<QString, QList<QByteArrayView>> forms;
+    const QList<QByteArrayView> byteLines = splitByteLines(previous);
+    QStringDecoder whole = cp932Decoder();
+    const QString text = whole.decode(previous);
+    if (!whole.hasError()) {
+        const QList<TextLine> textLines = splitLinesKeepingEnds(text);
+        if (textLines.size() == byteLines.size()) {
+            for (qsizetype i = 0; i < byteLines.size(); ++i)
+                forms[textLines[i].content].append(byteLines[i]);
+            return forms;
+        }
+    }
+    for (QByteArrayView line : byteLines) {
         QStringDecoder decoder = cp932Decoder();
         const QString lineText = decoder.decode(line);
         if (!decoder.hasError())
-            kept[lineText].append(line);
+            forms[lineText].append(line);
     }
-    QByteArray out;
-    for (const TextLine& line : splitLinesKeepingEnds(text)) {
+    return forms;
+}
+
+// CP932 in which a line whose text the previous bytes hold keeps those
+// bytes; new and changed lines are encoded afresh, all in one go (LF apart:
+// no CP932 character holds that byte).
+std::optional<QByteArray> encodeCp932KeepingLines(const QString& text, QByteArrayView previous)
+{
+    QHash<QString, QList<QByteArrayView>> kept = cp932LineForms(previous);
+    const QList<TextLine> lines = splitLinesKeepingEnds(text);
+    QList<std::optional<QByteArrayView>> keptForms;
+    QStringList fresh;
+    for (const TextLine& line : lines) {
         QList<QByteArrayView>& forms = kept[line.content];
-        if (!forms.isEmpty()) {
-            out += forms.takeFirst();
-        } else if (std::optional<QByteArray> bytes = encodeCp932(line.content)) {
-            out += *bytes;
-        } else {
-            return std::nullopt;
-        }
-        out += line.ending.toLatin1();
+        keptForms.append(forms.isEmpty() ? std::nullopt : std::optional(forms.takeFirst()));
+        if (!keptForms.last())
+            fresh.append(line.content);
+    }
+    const std::optional<QByteArray> freshBytes = encodeCp932(fresh.join(u'\n'));
+    if (!freshBytes)
+        return std::nullopt;
+    const QList<QByteArray> freshLines = freshBytes->split('\n');
+    QByteArray out;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        out += keptForms[i] ? *keptForms[i] : QByteArrayView(freshLines.at(next++));
+        out += lines[i].ending.toLatin1();
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -13,8 +14,16 @@ namespace {
 
 constexpr QByteArrayView kMagic = "PIAFILEVERSION_2.0,CTBVER1,compress\r\npmzlibcodec";
 constexpr qsizetype kHeaderSize = 60; // magic (48) and three 32-bit numbers
-// A plot style text is a few kilobytes: refuse to inflate a body that claims more.
-constexpr quint32 kMaxText = 16 * 1024 * 1024;
+// A plot style text is some tens of kilobytes: refuse to inflate a body that
+// claims much more (a small body can inflate a thousandfold).
+constexpr quint32 kMaxText = 1024 * 1024;
+// Tables nest two levels (plot_style { 0 { ... } }); deeper blocks are
+// skipped, so that neither the tree nor the recursion freeing it can grow
+// with the file.
+constexpr size_t kMaxDepth = 8;
+// Lineweights in mm a custom table may give; anything else leaves the
+// object's own.
+constexpr double kMaxLineweightMm = 100.0;
 
 quint32 adler32(QByteArrayView data)
 {
@@ -37,11 +46,19 @@ std::unique_ptr<Node> parseTree(const QList<QByteArray>& lines)
 {
     auto root = std::make_unique<Node>();
     std::vector<Node*> stack{root.get()};
+    size_t skipped = 0; // levels of blocks nested too deep, being passed over
     for (const QByteArray& raw : lines) {
         const QByteArray line = raw.trimmed();
         if (line.isEmpty())
             continue;
-        if (line.endsWith('{')) {
+        if (skipped > 0) {
+            if (line.endsWith('{'))
+                ++skipped;
+            else if (line == "}")
+                --skipped;
+        } else if (line.endsWith('{') && stack.size() > kMaxDepth) {
+            skipped = 1;
+        } else if (line.endsWith('{')) {
             auto child = std::make_unique<Node>();
             Node* next = child.get();
             stack.back()->children[line.chopped(1).trimmed()] = std::move(child);
@@ -68,11 +85,13 @@ std::optional<qint64> toInt(const QByteArray& text)
     return v;
 }
 
-double toDouble(const QByteArray& text)
+// 0 (the object's own) for what is no lineweight: not a number, nan, inf,
+// negative or implausibly wide.
+double toLineweight(const QByteArray& text)
 {
     bool ok = false;
     const double v = text.toDouble(&ok);
-    return ok ? v : 0.0;
+    return ok && std::isfinite(v) && v >= 0 && v <= kMaxLineweightMm ? v : 0.0;
 }
 
 QByteArray value(const Node& node, const char* key)
@@ -188,7 +207,7 @@ PlotStyleTable parseCtbText(const QByteArray& text)
                 continue;
             if (static_cast<size_t>(*index) >= lineweights.size())
                 lineweights.resize(static_cast<size_t>(*index) + 1, 0.0);
-            lineweights[static_cast<size_t>(*index)] = toDouble(v);
+            lineweights[static_cast<size_t>(*index)] = toLineweight(v);
         }
     }
     if (const auto it = root->children.find("plot_style"); it != root->children.end()) {

@@ -79,13 +79,49 @@ TEST(PlotStyleTables, DamagedFilesAreRefused)
     longHeader += QByteArray(24, '\0') + good.mid(60);
     QByteArray hugeLength = good;
     qToLittleEndian<quint32>(0xfffffff0u, hugeLength.data() + 52);
+    // A small body may inflate a thousandfold: more than 1 MiB of text is no table.
+    QByteArray overMiB = good;
+    qToLittleEndian<quint32>(1024 * 1024 + 1, overMiB.data() + 52);
     const QByteArray cases[] = {QByteArray(), good.left(59), good.left(good.size() - 1), badChecksum, longHeader,
-                                hugeLength, QByteArray("PIAFILEVERSION_2.0,STBVER1,compress\r\npmzlibcodec") + good.mid(48)};
+                                hugeLength, overMiB, QByteArray("PIAFILEVERSION_2.0,STBVER1,compress\r\npmzlibcodec") + good.mid(48)};
     for (const QByteArray& bytes : cases) {
         QString error;
         EXPECT_FALSE(cadplot::readCtb(bytes, &error)) << bytes.size();
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+// A custom lineweight that is no width (nan, inf, negative, absurdly wide)
+// leaves the object's own, like one that is no number at all.
+TEST(PlotStyleTables, ImplausibleCustomLineweightsLeaveTheObjectsOwn)
+{
+    const PlotStyleTable t = cadplot::parseCtbText("custom_lineweight_table{\n 1=nan\n 2=inf\n 3=-0.5\n 4=1e300\n"
+                                                   " 5=abc\n 6=0.35\n}\nplot_style{\n"
+                                                   " 0{\n  lineweight=1\n }\n 1{\n  lineweight=2\n }\n"
+                                                   " 2{\n  lineweight=3\n }\n 3{\n  lineweight=4\n }\n"
+                                                   " 4{\n  lineweight=5\n }\n 5{\n  lineweight=6\n }\n}\n");
+    for (int aci = 1; aci <= 5; ++aci) {
+        EXPECT_EQ(t.styles[size_t(aci)].lineweightMm, 0.0) << aci;
+        EXPECT_EQ(t.lineweightMm(aci, 0.25), 0.25) << aci;
+    }
+    EXPECT_DOUBLE_EQ(t.lineweightMm(6, 0.25), 0.35);
+}
+
+// Blocks nested far deeper than a table's two levels are passed over: a
+// small file must not build a deep tree (nor overflow the stack freeing it),
+// and what follows them still reads.
+TEST(PlotStyleTables, DeeplyNestedBlocksArePassedOver)
+{
+    QByteArray text;
+    for (int i = 0; i < 200000; ++i)
+        text += "x{\n";
+    text += "plot_style{\n 0{\n  screen=10\n }\n}\n";
+    for (int i = 0; i < 200000; ++i)
+        text += "}\n";
+    text += "plot_style{\n 1{\n  screen=20\n }\n}\n";
+    const PlotStyleTable t = cadplot::parseCtbText(text);
+    EXPECT_EQ(t.styles[1].screen, 100) << "inside the skipped blocks";
+    EXPECT_EQ(t.styles[2].screen, 20);
 }
 
 } // namespace

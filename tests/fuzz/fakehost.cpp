@@ -12,12 +12,15 @@
 #include <QDBusSignature>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QThread>
+#include <QFile>
 #include <QXmlStreamReader>
 
 #include <array>
 
+#include <csignal>
 #include <cstdlib>
+
+#include <sys/prctl.h>
 
 namespace fuzzhost {
 
@@ -40,8 +43,9 @@ QByteArray Input::take(int max)
 
 namespace {
 
-QMutex inputLock;
-Input input; // guarded by inputLock
+Input input;
+// Not a method of the host: asked by settle(), answered at once.
+constexpr char kSettle[] = "Settle";
 
 // The out-signature of each method, from the interfaces' XML.
 QHash<QString, QString> outSignatures()
@@ -245,7 +249,10 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         static const QHash<QString, QString> signatures = outSignatures();
-        QMutexLocker lock(&inputLock);
+        if (message.member() == QLatin1String(kSettle)) {
+            connection.send(message.createReply());
+            return true;
+        }
         QString sig = signatures.value(message.interface() + u'.' + message.member());
         const quint8 form = input.byte();
         QDBusMessage reply;
@@ -281,41 +288,57 @@ FakeHost::FakeHost()
     qDBusRegisterMetaType<QList<QDBusVariant>>();
     qDBusRegisterMetaType<QList<int>>();
     qDBusRegisterMetaType<QList<double>>();
-    m_thread = new QThread;
-    m_thread->start();
-    QString address;
-    auto* answerer = new Answerer;
-    answerer->moveToThread(m_thread);
-    QMetaObject::invokeMethod(
-        answerer,
-        [answerer, &address] {
-            auto* server = new QDBusServer(QStringLiteral("unix:tmpdir=/tmp"));
-            server->setParent(answerer);
-            QObject::connect(server, &QDBusServer::newConnection, answerer, [answerer](const QDBusConnection& c) {
-                QDBusConnection connection(c);
-                for (const char* path : {cadproto::kApplicationPath, cadproto::kControlPath})
-                    connection.registerVirtualObject(QLatin1String(path), answerer, QDBusConnection::SingleNode);
-                connection.registerVirtualObject(QLatin1String(cadproto::kDocumentsPath), answerer,
-                                                 QDBusConnection::SubPath);
-            });
-            address = server->address();
-        },
-        Qt::BlockingQueuedConnection);
-    m_client = QDBusConnection::connectToPeer(address, QStringLiteral("fuzz-client"));
+    startBus();
+    m_client = QDBusConnection::connectToBus(m_address, QStringLiteral("fuzz-client"));
     if (!m_client.isConnected())
         std::abort();
+    // Objects on the client's own connection answer its calls to its own
+    // name in this thread: Qt marshals each answer to wire form and reads it
+    // back as from the bus, without a socket round trip.
+    m_answerer = new Answerer;
+    for (const char* path : {cadproto::kApplicationPath, cadproto::kControlPath})
+        m_client.registerVirtualObject(QLatin1String(path), m_answerer, QDBusConnection::SingleNode);
+    m_client.registerVirtualObject(QLatin1String(cadproto::kDocumentsPath), m_answerer, QDBusConnection::SubPath);
+}
+
+void FakeHost::startBus()
+{
+    QFile config(m_dir.filePath(QStringLiteral("bus.conf")));
+    if (!config.open(QIODevice::WriteOnly)
+        || config.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                        "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                        "</busconfig>\n") < 0)
+        std::abort();
+    config.close();
+    // The bus ends with this process, also when a failed property aborts it.
+    m_bus.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+                                                 QStringLiteral("--print-address=1"), QStringLiteral("--nofork")});
+    if (!m_bus.waitForStarted(20000))
+        std::abort();
+    while (!m_bus.canReadLine())
+        if (!m_bus.waitForReadyRead(20000))
+            std::abort();
+    m_address = QString::fromLocal8Bit(m_bus.readLine()).trimmed();
 }
 
 FakeHost::~FakeHost()
 {
-    QDBusConnection::disconnectFromPeer(QStringLiteral("fuzz-client"));
-    m_thread->quit();
-    m_thread->wait();
+    QDBusConnection::disconnectFromBus(QStringLiteral("fuzz-client"));
+    delete m_answerer;
+    m_bus.kill();
+    m_bus.waitForFinished();
+}
+
+void FakeHost::settle()
+{
+    m_client.call(QDBusMessage::createMethodCall(service(), QLatin1String(cadproto::kApplicationPath),
+                                                 QString(), QLatin1String(kSettle)));
 }
 
 void FakeHost::feed(const QByteArray& bytes)
 {
-    QMutexLocker lock(&inputLock);
     input.reset(bytes);
 }
 

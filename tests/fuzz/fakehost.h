@@ -1,16 +1,17 @@
 #pragma once
 
-// A fake CAD host for the link's harness: a peer-to-peer D-Bus connection in
-// this process whose every answer is made from the fuzz input. Answers follow
+// A fake CAD host for the link's harness: objects on the client's own
+// connection to a private bus, whose every answer is made from the fuzz input. Answers follow
 // the method's out-signature from com.tarnwick.CadHost.xml with values the
 // input chooses, and now and then another signature, an error or a variant
 // of any shape, so that the link's decoding meets every form a host can send.
 
 #include <QByteArray>
 #include <QDBusConnection>
-#include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
 
-class QThread;
+class QDBusVirtualObject;
 
 namespace fuzzhost {
 
@@ -34,13 +35,23 @@ class FakeHost
 public:
     FakeHost();
     ~FakeHost();
-    // The client side of the peer connection.
+    // The connection to call the fake host on, and the host's name there.
     QDBusConnection client() const { return m_client; }
+    QString service() const { return m_client.baseService(); }
     // The answers of the calls until the next feed come from these bytes.
     void feed(const QByteArray& bytes);
+    // Ends the calls of an input with one that succeeds: the connection keeps
+    // the last call's error until the next call, and libFuzzer takes what an
+    // input leaves behind for a leak.
+    void settle();
 
 private:
-    QThread* m_thread = nullptr;
+    void startBus();
+
+    QTemporaryDir m_dir;
+    QProcess m_bus;
+    QString m_address;
+    QDBusVirtualObject* m_answerer = nullptr;
     QDBusConnection m_client{QString()};
 };
 

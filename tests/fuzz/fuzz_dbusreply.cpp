@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     settings.documentPageSize = 2;
     // Calls sent ahead would take their answers from the next input.
     settings.readAhead = false;
-    hostLink = std::make_shared<hostdbus::Link>(fake->client(), QString(), settings, nullptr);
+    hostLink = std::make_shared<hostdbus::Link>(fake->client(), fake->service(), settings, nullptr);
     return 0;
 }
 
@@ -150,5 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     }
+    // Whatever this input made is freed before the next one.
+    fake->feed({});
+    fake->settle();
     return 0;
 }
