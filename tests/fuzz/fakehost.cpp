@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -313,7 +314,7 @@ void FakeHost::startBus()
     config.close();
     // The bus ends with this process, also when a failed property aborts it.
     m_bus.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+    m_bus.start(QStringLiteral(DBUS_DAEMON_PATH), {QStringLiteral("--config-file=") + config.fileName(),
                                                  QStringLiteral("--print-address=1"), QStringLiteral("--nofork")});
     if (!m_bus.waitForStarted(20000))
         std::abort();
@@ -335,6 +336,7 @@ void FakeHost::settle()
 {
     m_client.call(QDBusMessage::createMethodCall(service(), QLatin1String(cadproto::kApplicationPath),
                                                  QString(), QLatin1String(kSettle)));
+    QMetaObject::invokeMethod(m_client.interface(), [] {}, Qt::BlockingQueuedConnection);
 }
 
 void FakeHost::feed(const QByteArray& bytes)

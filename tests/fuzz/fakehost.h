@@ -40,9 +40,10 @@ public:
     QString service() const { return m_client.baseService(); }
     // The answers of the calls until the next feed come from these bytes.
     void feed(const QByteArray& bytes);
-    // Ends the calls of an input with one that succeeds: the connection keeps
-    // the last call's error until the next call, and libFuzzer takes what an
-    // input leaves behind for a leak.
+    // Frees what the calls of an input left behind, so that libFuzzer does
+    // not take it for a leak (and stop to look for one): the connection keeps
+    // the last call's error until a call succeeds, and hands each failed call
+    // to Qt's connection thread, which frees it when it gets to it.
     void settle();
 
 private:

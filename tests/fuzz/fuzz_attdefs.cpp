@@ -31,11 +31,9 @@ bool keepable(const QString& field)
         && !hasLoneSurrogate(field);
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Loads, saves the table as the definition page would, loads again.
+void check(const QByteArray& bytes)
 {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString path = fuzzfiles::scratchFile(QStringLiteral("fuzz.tsv"));
     fuzzfiles::writeBytes(path, bytes);
     try {
@@ -44,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(e.message().contains(path));
         FUZZ_CHECK(AttDefs.size() == 2);
         FUZZ_CHECK(fuzzfiles::readBytes(path) == bytes);
-        return 0;
+        return;
     }
     QStringList lines;
     QList<TBcadAtt> kept = AttDefs.first(2);
@@ -59,5 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     saveDefinitionLines(path, lines);
     LoadAttDefs(path);
     FUZZ_CHECK(sameDefinitions(AttDefs, kept));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    check(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    // The table is program-wide: emptied here, so that each input frees what
+    // it made (libFuzzer takes what an input leaves behind for a leak).
+    AttDefs = {};
     return 0;
 }

@@ -97,7 +97,9 @@ void scan(host::IAcadApplication& app)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
-    fake = new fuzzhost::FakeHost;
+    // Ends at exit, taking its bus with it.
+    static fuzzhost::FakeHost host;
+    fake = &host;
     hostdbus::LinkSettings settings;
     settings.timeoutMs = 2000;
     settings.firstEntityPageSize = 4;

@@ -99,21 +99,28 @@ void checkRefusalsEndTheText(const QList<cad::Command>& log)
     }
 }
 
+// Each input starts afresh: no command running, nothing pending, no page
+// setup saved, empty logs. Also done after each input, so that it frees what
+// it made (libFuzzer takes what an input leaves behind for a leak).
+void reset(Host& host)
+{
+    host.doc->commandLine.reset();
+    host.doc->plotConfigurations = {};
+    host.model->commands = {};
+    host.model->commandLog = {};
+    host.plotter->plots = 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Host host;
-    // Each input starts afresh: no command running, nothing pending, an unsaved page setup.
-    host.doc->commandLine.reset();
-    host.doc->plotConfigurations = {};
-    host.model->commands.clear();
-    host.plotter->plots = 0;
-
+    reset(host);
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     int sent = 0;
     for (const QByteArray& piece : input.split('\0')) {
-        host.model->commandLog.clear();
+        host.model->commandLog = {};
         const int plotsBefore = host.plotter->plots;
         try {
             host.document->SendCommand(QString::fromUtf8(piece));
@@ -133,5 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                        : sentLines == host.plotter->plots - plotsBefore);
     }
     FUZZ_CHECK(host.model->commands.size() == std::min(sent, 10000));
+    reset(host);
     return 0;
 }

@@ -20,6 +20,9 @@ int main(int argc, char** argv)
     std::vector<fs::path> files;
     for (int i = 1; i < argc; ++i) {
         const fs::path arg(argv[i]);
+        // A harness without regression inputs has no such folder (git keeps no empty one).
+        if (!fs::exists(arg))
+            continue;
         if (fs::is_directory(arg)) {
             for (const auto& entry : fs::recursive_directory_iterator(arg))
                 if (entry.is_regular_file())
