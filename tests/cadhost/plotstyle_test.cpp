@@ -21,6 +21,24 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A .ctb file around the text: header, Adler-32 of the body, lengths, body.
+QByteArray packedCtb(QByteArray text)
+{
+    text += '\0';
+    const QByteArray body = qCompress(text).sliced(4); // without Qt's length prefix
+    quint32 a = 1, b = 0;
+    for (const char c : body) {
+        a = (a + static_cast<unsigned char>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    QByteArray file("PIAFILEVERSION_2.0,CTBVER1,compress\r\npmzlibcodec");
+    uchar numbers[12];
+    qToLittleEndian<quint32>((b << 16) | a, numbers);
+    qToLittleEndian<quint32>(quint32(text.size()), numbers + 4);
+    qToLittleEndian<quint32>(quint32(body.size()), numbers + 8);
+    return file + QByteArray(reinterpret_cast<const char*>(numbers), 12) + body;
+}
+
 TEST(PlotStyleTables, ExampleTablesReadAsEzdxfReadsThem)
 {
     const QJsonObject expected = QJsonDocument::fromJson(fileBytes(QStringLiteral(PLOTSTYLES_EXPECTED))).object();
@@ -80,8 +98,8 @@ TEST(PlotStyleTables, DamagedFilesAreRefused)
     QByteArray hugeLength = good;
     qToLittleEndian<quint32>(0xfffffff0u, hugeLength.data() + 52);
     // A small body may inflate a thousandfold: more than 1 MiB of text is no table.
-    QByteArray overMiB = good;
-    qToLittleEndian<quint32>(1024 * 1024 + 1, overMiB.data() + 52);
+    const QByteArray overMiB = packedCtb(QByteArray(1024 * 1024, '\n'));
+    ASSERT_TRUE(cadplot::readCtb(packedCtb(QByteArray(1024 * 1024 - 1, '\n')), nullptr)) << "1 MiB with its NUL";
     const QByteArray cases[] = {QByteArray(), good.left(59), good.left(good.size() - 1), badChecksum, longHeader,
                                 hugeLength, overMiB, QByteArray("PIAFILEVERSION_2.0,STBVER1,compress\r\npmzlibcodec") + good.mid(48)};
     for (const QByteArray& bytes : cases) {
