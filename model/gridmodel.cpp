@@ -212,7 +212,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !at(index.column(), index.row() + 1))
+    // Views write only what the user typed; the program uses setCell.
+    if (role != Qt::EditRole || !at(index.column(), index.row() + 1) || !isUserWritableCol(index.column()))
         return false;
     setCell(index.column(), index.row() + 1, value.toString());
     return true;
@@ -228,6 +229,9 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
+        return Qt::NoItemFlags;
+    // Disabled, so that keyboard moves pass over it and a press never makes it current.
+    if (isHiddenCol(index.column()))
         return Qt::NoItemFlags;
     if (index.column() < m_fixedCols)
         return Qt::ItemIsEnabled;

@@ -46,6 +46,14 @@ public:
 
     int colWidth(int col) const;
     void setColWidth(int col, int width);
+    // A column of width 0 holds what the program keeps with each row (the
+    // information grid's folder, by which the write-back finds the drawing;
+    // the drawing list's path). The user cannot see it, so no view lets the
+    // user reach, select or edit it; only the program writes it.
+    bool isHiddenCol(int col) const { return col >= 0 && col < m_cols && m_widths[col] == 0; }
+    // Whether the user may change the column's cells (by typing, pasting or
+    // clearing): not a fixed column, not a hidden one.
+    bool isUserWritableCol(int col) const { return col >= m_fixedCols && col < m_cols && !isHiddenCol(col); }
     int defaultColWidth() const { return m_defaultColWidth; }
     void setDefaultColWidth(int width); // applies to every column
 

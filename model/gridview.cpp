@@ -12,7 +12,8 @@ void HeadlessGridView::setRow(int row)
 
 void HeadlessGridView::setCol(int col)
 {
-    if (col >= m_model.fixedCols() && col < m_model.cols() && col != m_col) {
+    // A hidden column is never current: the user could type into a cell not shown.
+    if (col >= m_model.fixedCols() && col < m_model.cols() && !m_model.isHiddenCol(col) && col != m_col) {
         m_col = col;
         m_selection = {-1, -1, -1, -1};
         if (m_onClick)

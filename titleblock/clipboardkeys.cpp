@@ -6,11 +6,19 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
+// A selection of the whole grid also covers the fixed and the hidden
+// columns; the user writes neither.
+bool writable(const GridModel& grid, int col, int lastCol)
+{
+    return col <= lastCol && grid.isUserWritableCol(col);
+}
+
 void clearBlock(GridModel& grid, const GridRect& block, int lastCol)
 {
     for (int r = block.top; r <= block.bottom; ++r)
-        for (int c = block.left; c <= qMin(block.right, lastCol); ++c)
-            grid.setCell(c, r, QString());
+        for (int c = block.left; c <= block.right; ++c)
+            if (writable(grid, c, lastCol))
+                grid.setCell(c, r, QString());
 }
 
 bool isSingleCell(const GridRect& s)
@@ -36,16 +44,19 @@ QString blockText(const GridModel& grid, const GridRect& block)
 
 QList<QStringList> splitBlockText(const QString& text)
 {
+    // Other programs end lines with LF (Linux editors, terminals) or CR
+    // (old Mac text), not only CR LF: each is a row break.
     QList<QStringList> rows;
     qsizetype from = 0;
     while (from < text.size()) {
-        const qsizetype end = text.indexOf(kLineEnd, from);
-        const qsizetype stop = end < 0 ? text.size() : end;
+        qsizetype end = from;
+        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+            ++end;
         // A row without a TAB is one cell; a TAB at its end gives an empty last cell.
-        rows << text.mid(from, stop - from).split(QLatin1Char('\t'));
-        if (end < 0)
-            break;
-        from = end + kLineEnd.size();
+        rows << text.mid(from, end - from).split(QLatin1Char('\t'));
+        if (end < text.size() && text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n')
+            ++end;
+        from = end + 1;
     }
     return rows;
 }
@@ -59,6 +70,8 @@ void pasteBlock(GridModel& grid, const GridRect& sel, const QList<QStringList>& 
             const int col = sel.left + k;
             if (col > lastCol)
                 break;
+            if (!writable(grid, col, lastCol))
+                continue;
             const QString& text = rows[i][k];
             for (int r = sel.top + i; r <= lastRow; r += n) {
                 // The first copy is always written; further ones start within the selection.

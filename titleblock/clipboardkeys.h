@@ -26,19 +26,20 @@ public:
 // ended by CR LF. Cell texts go as they are.
 QString blockText(const GridModel& grid, const GridRect& block);
 
-// Clipboard text cut into rows at CR LF (a final CR LF gives no empty row)
-// and each row into cells at TAB.
+// Clipboard text cut into rows at CR LF, LF or CR (a final line break gives
+// no empty row) and each row into cells at TAB.
 QList<QStringList> splitBlockText(const QString& text);
 
 // Writes the rows with their top-left at the selection's top-left, then
 // repeats them downward every N rows while a copy starts within the
 // selection, the last copy cut at the selection's bottom. Cells beyond
-// lastCol or the grid's last row are dropped.
+// lastCol or the grid's last row, and cells in columns the user does not
+// write (fixed or hidden, see GridModel::isUserWritableCol) are dropped.
 void pasteBlock(GridModel& grid, const GridRect& selection, const QList<QStringList>& rows, int lastCol);
 
 // Handles Delete, Ctrl+C, Ctrl+X and Ctrl+V (Qt key codes) for the grid's
 // selection; key becomes 0 when handled, so that the grid does nothing more
 // with it. Shift and Alt do not matter. Cells right of lastCol (-1: the
-// grid's last column) are never written.
+// grid's last column), in fixed columns or in hidden ones are never written.
 void GridClipboardKeys(GridModel& grid, const GridRect& selection, int& key, Qt::KeyboardModifiers shift,
                        IClipboard& clipboard, int lastCol = -1);

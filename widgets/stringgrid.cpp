@@ -73,7 +73,7 @@ StringGrid::StringGrid(QWidget* parent) : QTableView(parent), m_model(new GridMo
     // selection runs it on release.
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
-                if (m_silent || m_mouseSelecting || !current.isValid())
+                if (m_silent || m_mouseSelecting || !current.isValid() || m_model->isHiddenCol(current.column()))
                     return;
                 if (current.row() == previous.row() && current.column() == previous.column())
                     return;
@@ -93,10 +93,23 @@ void StringGrid::ensureCurrentCell()
 {
     // Like the classic grids, a grid with data rows always has a current
     // cell, at first the top-left non-fixed one.
-    if (!currentIndex().isValid() && m_model->rows() > 1 && fixedCols() < m_model->cols()) {
+    const int first = reachableColNear(fixedCols());
+    if (!currentIndex().isValid() && m_model->rows() > 1 && first >= 0) {
         const QScopedValueRollback<bool> silent(m_silent, true);
-        selectionModel()->setCurrentIndex(m_model->index(0, fixedCols()), QItemSelectionModel::ClearAndSelect);
+        selectionModel()->setCurrentIndex(m_model->index(0, first), QItemSelectionModel::ClearAndSelect);
     }
+}
+
+int StringGrid::reachableColNear(int col) const
+{
+    const auto reachable = [this](int c) { return c >= fixedCols() && c < colCount() && !m_model->isHiddenCol(c); };
+    for (int c = qMin(col, colCount() - 1); c >= fixedCols(); --c)
+        if (reachable(c))
+            return c;
+    for (int c = qMax(col, fixedCols()); c < colCount(); ++c)
+        if (reachable(c))
+            return c;
+    return -1;
 }
 
 void StringGrid::setFixedCols(int cols)
@@ -147,7 +160,7 @@ void StringGrid::setRow(int row)
 
 void StringGrid::setCol(int col)
 {
-    if (col >= fixedCols() && col < colCount() && col != currentIndex().column())
+    if (col >= fixedCols() && col < colCount() && !m_model->isHiddenCol(col) && col != currentIndex().column())
         setCurrentIndex(m_model->index(row() - 1, col));
 }
 
@@ -202,7 +215,33 @@ QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
     QModelIndex next = QTableView::moveCursor(action, modifiers);
     if (next.isValid() && next.column() < fixedCols())
         next = m_model->index(next.row(), fixedCols());
+    // The toolkit passes over disabled cells; this holds even where it would
+    // find no other cell on the row.
+    if (next.isValid() && m_model->isHiddenCol(next.column())) {
+        const int col = reachableColNear(next.column());
+        next = col >= 0 ? m_model->index(next.row(), col) : currentIndex();
+    }
     return next;
+}
+
+void StringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // A program (or the toolkit, for a selection that ends there) made a
+    // hidden cell current: the nearest cell the user can see takes its place,
+    // so that nothing typed next goes where nobody sees it.
+    if (current.isValid() && m_model->isHiddenCol(current.column())) {
+        const int col = reachableColNear(current.column());
+        if (col >= 0) {
+            const QModelIndex target = m_model->index(current.row(), col);
+            // Back where it was: no move, so no click.
+            const QScopedValueRollback<bool> silent(m_silent, m_silent || target == previous);
+            selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+            if (previous.isValid())
+                update(previous);
+            return;
+        }
+    }
+    QTableView::currentChanged(current, previous);
 }
 
 void StringGrid::keyPressEvent(QKeyEvent* event)

@@ -47,6 +47,8 @@ public:
 
     // IGridView: the current cell, in grid coordinates. Setting it to
     // another cell is a move made by the program and runs the grid's click.
+    // A hidden column (width 0, see GridModel) never becomes current: a
+    // keyboard move passes over it and a program move onto it is refused.
     int row() const override;
     int col() const override;
     void setRow(int row) override;
@@ -86,6 +88,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -95,6 +98,9 @@ public:
 
 private:
     void ensureCurrentCell();
+    // The column nearest to col, leftward first, that the user may make
+    // current; -1 when there is none.
+    int reachableColNear(int col) const;
     void applyWidths();
     // The fixed columns are drawn by a view of their own laid over the
     // grid's left edge, so they stay put when the grid scrolls sideways.
