@@ -177,13 +177,18 @@ QList<QByteArrayView> splitByteLines(QByteArrayView bytes)
     return lines;
 }
 
-// Each line's text in the previous bytes -> its byte forms, in file order.
+// A line of the previous bytes: its bytes and, when they decode, its text.
+struct PreviousLine {
+    QByteArrayView bytes;
+    std::optional<QString> text;
+};
+
 // CR and LF are never part of a two-byte character and no other bytes decode
 // to them, so a file that decodes whole has the same lines as text and as
 // bytes; only a damaged one is decoded line by line.
-QHash<QString, QList<QByteArrayView>> cp932LineForms(QByteArrayView previous)
+QList<PreviousLine> cp932PreviousLines(QByteArrayView previous)
 {
-    QHash<QString, QList<QByteArrayView>> forms;
+    QList<PreviousLine> lines;
     const QList<QByteArrayView> byteLines = splitByteLines(previous);
     QStringDecoder whole = cp932Decoder();
     const QString text = whole.decode(previous);
@@ -191,34 +196,120 @@ QHash<QString, QList<QByteArrayView>> cp932LineForms(QByteArrayView previous)
         const QList<TextLine> textLines = splitLinesKeepingEnds(text);
         if (textLines.size() == byteLines.size()) {
             for (qsizetype i = 0; i < byteLines.size(); ++i)
-                forms[textLines[i].content].append(byteLines[i]);
-            return forms;
+                lines.append({byteLines[i], textLines[i].content});
+            return lines;
         }
     }
     for (QByteArrayView line : byteLines) {
         QStringDecoder decoder = cp932Decoder();
         const QString lineText = decoder.decode(line);
-        if (!decoder.hasError())
-            forms[lineText].append(line);
+        lines.append({line, decoder.hasError() ? std::nullopt : std::optional(lineText)});
     }
-    return forms;
+    return lines;
 }
 
-// CP932 in which a line whose text the previous bytes hold keeps those
-// bytes; new and changed lines are encoded afresh, all in one go (LF apart:
-// no CP932 character holds that byte).
+// Past this many cells the middle of the two texts is matched line against
+// line at the same place instead of by a longest common subsequence; no
+// settings or definition file comes near it.
+constexpr qsizetype kMaxDiffCells = 4'000'000;
+
+// The longest common subsequence of before[head, head + n) and
+// after[head, head + m), into match.
+template<typename Same>
+void matchMiddle(const Same& same, qsizetype head, qsizetype n, qsizetype m, QList<qsizetype>& match)
+{
+    // lcs[i][j]: the longest common subsequence of the middles from i and j on.
+    QList<quint32> lcs((n + 1) * (m + 1), 0);
+    const auto at = [&](qsizetype i, qsizetype j) -> quint32& { return lcs[i * (m + 1) + j]; };
+    for (qsizetype i = n - 1; i >= 0; --i)
+        for (qsizetype j = m - 1; j >= 0; --j)
+            at(i, j) = same(head + i, head + j) ? at(i + 1, j + 1) + 1 : qMax(at(i + 1, j), at(i, j + 1));
+    for (qsizetype i = 0, j = 0; i < n && j < m;) {
+        if (same(head + i, head + j)) {
+            match[head + j] = head + i;
+            ++i;
+            ++j;
+        } else if (at(i + 1, j) >= at(i, j + 1)) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+}
+
+// For each new line, the previous line it is (its index), or -1 for a line
+// written afresh. Lines pair up as a diff pairs them: a common start and
+// end, then a longest common subsequence, so an untouched line keeps its
+// own bytes even where another line has the same text in another byte form.
+QList<qsizetype> matchPreviousLines(const QList<PreviousLine>& before, const QList<TextLine>& after)
+{
+    QList<qsizetype> match(after.size(), -1);
+    // Each distinct text as a number, so that the table compares numbers.
+    QHash<QString, int> ids;
+    QList<int> beforeIds, afterIds;
+    for (const TextLine& line : after) {
+        auto id = ids.constFind(line.content);
+        if (id == ids.constEnd())
+            id = ids.insert(line.content, int(ids.size()));
+        afterIds.append(*id);
+    }
+    for (const PreviousLine& line : before)
+        beforeIds.append(line.text ? ids.value(*line.text, -1) : -1);
+    const auto same = [&](qsizetype i, qsizetype j) { return beforeIds[i] >= 0 && beforeIds[i] == afterIds[j]; };
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && same(head, head)) {
+        match[head] = head;
+        ++head;
+    }
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head
+           && same(before.size() - 1 - tail, after.size() - 1 - tail)) {
+        match[after.size() - 1 - tail] = before.size() - 1 - tail;
+        ++tail;
+    }
+    const qsizetype n = before.size() - head - tail;
+    const qsizetype m = after.size() - head - tail;
+    if (n == 0 || m == 0)
+        return match;
+    if (n * m > kMaxDiffCells) {
+        for (qsizetype k = 0; k < qMin(n, m); ++k)
+            if (same(head + k, head + k))
+                match[head + k] = head + k;
+    } else {
+        matchMiddle(same, head, n, m, match);
+    }
+    // A line the diff left over whose text a left-over previous line has was
+    // moved: it keeps those bytes. Lines the diff paired are not touched.
+    QList<bool> used(before.size(), false);
+    for (qsizetype j = 0; j < after.size(); ++j)
+        if (match[j] >= 0)
+            used[match[j]] = true;
+    QHash<int, QList<qsizetype>> unusedById;
+    for (qsizetype i = before.size() - 1; i >= 0; --i)
+        if (!used[i] && beforeIds[i] >= 0)
+            unusedById[beforeIds[i]].append(i);
+    for (qsizetype j = 0; j < after.size(); ++j) {
+        if (match[j] >= 0)
+            continue;
+        const auto left = unusedById.find(afterIds[j]);
+        if (left != unusedById.end() && !left->isEmpty())
+            match[j] = left->takeLast();
+    }
+    return match;
+}
+
+// CP932 in which a line the diff pairs with a previous line keeps that
+// line's bytes; new and changed lines are encoded afresh, all in one go (LF
+// apart: no CP932 character holds that byte).
 std::optional<QByteArray> encodeCp932KeepingLines(const QString& text, QByteArrayView previous)
 {
-    QHash<QString, QList<QByteArrayView>> kept = cp932LineForms(previous);
+    const QList<PreviousLine> before = cp932PreviousLines(previous);
     const QList<TextLine> lines = splitLinesKeepingEnds(text);
-    QList<std::optional<QByteArrayView>> keptForms;
+    const QList<qsizetype> match = matchPreviousLines(before, lines);
     QStringList fresh;
-    for (const TextLine& line : lines) {
-        QList<QByteArrayView>& forms = kept[line.content];
-        keptForms.append(forms.isEmpty() ? std::nullopt : std::optional(forms.takeFirst()));
-        if (!keptForms.last())
-            fresh.append(line.content);
-    }
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (match[i] < 0)
+            fresh.append(lines[i].content);
     const std::optional<QByteArray> freshBytes = encodeCp932(fresh.join(u'\n'));
     if (!freshBytes)
         return std::nullopt;
@@ -226,7 +317,7 @@ std::optional<QByteArray> encodeCp932KeepingLines(const QString& text, QByteArra
     QByteArray out;
     qsizetype next = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        out += keptForms[i] ? *keptForms[i] : QByteArrayView(freshLines.at(next++));
+        out += match[i] >= 0 ? before[match[i]].bytes : QByteArrayView(freshLines.at(next++));
         out += lines[i].ending.toLatin1();
     }
     return out;

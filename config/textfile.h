@@ -64,9 +64,10 @@ bool hasLoneSurrogate(QStringView text);
 // decodeText gives the text back. Where the encoding cannot do that (a
 // character CP932 lacks, CP932 bytes that would read as UTF-8, a leading
 // U+FEFF without a BOM) the text is encoded as UTF-8 with a BOM instead.
-// previous: the bytes the text was read from; a CP932 line whose text is
-// unchanged keeps its bytes (CP932 has several byte forms for some
-// characters). Throws std::invalid_argument for a text no encoding gives
+// previous: the bytes the text was read from; a CP932 line that a diff of
+// the two texts pairs with a previous line of the same text keeps that
+// line's bytes (CP932 has several byte forms for some characters, and lines
+// of the same text may differ in them: each keeps its own). Throws std::invalid_argument for a text no encoding gives
 // back (an unpaired surrogate).
 EncodedText encodeText(const QString& text, TextEncoding encoding, QByteArrayView previous = {});
 

@@ -68,6 +68,75 @@ TEST_F(RoundTrip, UntouchedCp932LinesKeepTheirBytes)
     EXPECT_EQ(readBytes(tsv), nec + "\tBLK\tTAG\t10\r\n" + zumenCp932() + "\tB\tT\t5\r\n");
 }
 
+// 纊 has two CP932 forms: FA 5C (IBM extension, what ICU writes) and ED 40
+// (NEC-selected IBM extension). Lines in either form decode to the same text.
+QByteArray kouIbm() { return QByteArrayLiteral("\xFA\x5C"); }
+QByteArray kouNec() { return QByteArrayLiteral("\xED\x40"); }
+QString kou() { return QStringLiteral("纊"); }
+
+struct LineEdit {
+    const char* name;
+    QByteArray before;
+    QString text; // the whole text written
+    QByteArray after;
+};
+
+// Lines pair up by their place, as a diff pairs them: an untouched line keeps
+// its own bytes even when another line has the same text in the other form.
+TEST_F(RoundTrip, Cp932LinesPairByPlaceNotByTextAlone)
+{
+    const QByteArray ibm = kouIbm() + "\tB\tT\t1\r\n";
+    const QByteArray nec = kouNec() + "\tB\tT\t1\r\n";
+    const QString k = kou() + QStringLiteral("\tB\tT\t1\r\n");
+    const LineEdit edits[] = {
+        {"a third line edited", ibm + "x\r\n" + nec, k + QStringLiteral("y\r\n") + k, ibm + "y\r\n" + nec},
+        {"a third line edited to the same text", "x\r\n" + ibm + nec, k + k + k, kouIbm() + "\tB\tT\t1\r\n" + ibm + nec},
+        {"the first of the two edited", ibm + nec, QStringLiteral("y\r\n") + k, "y\r\n" + nec},
+        {"the second of the two edited", nec + ibm, k + QStringLiteral("y\r\n"), nec + "y\r\n"},
+        {"a line inserted before them", nec + ibm, QStringLiteral("n\r\n") + k + k, "n\r\n" + nec + ibm},
+        {"a line inserted between them", nec + ibm, k + QStringLiteral("n\r\n") + k, nec + "n\r\n" + ibm},
+        {"a line removed before them", "x\r\n" + nec + ibm, k + k, nec + ibm},
+        {"an edited line is encoded afresh", nec, kou() + QStringLiteral("\tB\tT\t2\r\n"), kouIbm() + "\tB\tT\t2\r\n"},
+        {"an unchanged line moved down keeps its bytes", "a\r\n" + nec + "b\r\n",
+         QStringLiteral("a\r\nb\r\n") + k, "a\r\nb\r\n" + nec},
+        {"a line's ending changes, its bytes stay", nec, kou() + QStringLiteral("\tB\tT\t1\n"), kouNec() + "\tB\tT\t1\n"},
+    };
+    for (const LineEdit& e : edits) {
+        SCOPED_TRACE(e.name);
+        ASSERT_EQ(decodeText(e.before).encoding, TextEncoding::Cp932);
+        const EncodedText encoded = encodeText(e.text, TextEncoding::Cp932, e.before);
+        EXPECT_EQ(encoded.encoding, TextEncoding::Cp932);
+        EXPECT_EQ(encoded.bytes, e.after);
+    }
+}
+
+// The same through the two writers of such files.
+TEST_F(RoundTrip, Cp932DuplicateFormsSurviveSettingsAndDefinitionWrites)
+{
+    const QString tsv = path(QStringLiteral("kou.tsv"));
+    const QByteArray ibm = kouIbm() + "\tBLK\tTAG\t10\r\n";
+    const QByteArray nec = kouNec() + "\tBLK\tTAG\t10\r\n";
+    writeBytes(tsv, ibm + nec + "x\tB\tT\t5\r\n");
+    ASSERT_EQ(LoadAttDefs(tsv), 3);
+    const QString k = kou() + QStringLiteral("\tBLK\tTAG\t10");
+    saveDefinitionLines(tsv, {k, k, QStringLiteral("y\tB\tT\t5")});
+    EXPECT_EQ(readBytes(tsv), ibm + nec + "y\tB\tT\t5\r\n");
+    // A row inserted at the top (the grid saves every row).
+    saveDefinitionLines(tsv, {QStringLiteral("n\tB\tT\t1"), k, k, QStringLiteral("y\tB\tT\t5")});
+    EXPECT_EQ(readBytes(tsv), "n\tB\tT\t1\r\n" + ibm + nec + "y\tB\tT\t5\r\n");
+    // The first of the two rows changed: the second keeps its NEC form.
+    saveDefinitionLines(tsv, {QStringLiteral("n\tB\tT\t1"), QStringLiteral("z\tB\tT\t1"), k, QStringLiteral("y\tB\tT\t5")});
+    EXPECT_EQ(readBytes(tsv), "n\tB\tT\t1\r\nz\tB\tT\t1\r\n" + nec + "y\tB\tT\t5\r\n");
+
+    // The same key in two sections, its value in either form; the first edited.
+    const QString ini = path(QStringLiteral("kou.ini"));
+    writeBytes(ini, "[S]\r\nK=" + kouIbm() + "\r\n[T]\r\nK=" + kouNec() + "\r\n");
+    IniProfile(ini).writeString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("2"));
+    EXPECT_EQ(readBytes(ini), "[S]\r\nK=2\r\n[T]\r\nK=" + kouNec() + "\r\n");
+    IniProfile(ini).writeString(QStringLiteral("S"), QStringLiteral("K"), kou());
+    EXPECT_EQ(readBytes(ini), "[S]\r\nK=" + kouIbm() + "\r\n[T]\r\nK=" + kouNec() + "\r\n");
+}
+
 struct Caption {
     const char* name;
     QByteArray before; // the file before the save; empty: no file
