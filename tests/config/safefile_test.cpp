@@ -1,0 +1,172 @@
+// Writes that replace a file whole or leave it as it was.
+
+#include "config/safefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using safefile::Stage;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void put(const QString& path, const QByteArray& bytes, mode_t mode = 0644)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+class SafeFile : public ::testing::Test
+{
+protected:
+    void TearDown() override { safefile::setFaultForTests(nullptr); }
+    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    QTemporaryDir dir;
+};
+
+TEST_F(SafeFile, ReplacesTheFileAndKeepsItsPermissionBits)
+{
+    const QString f = path("drawing.dxf");
+    put(f, "old contents", 0600);
+    safefile::writeFile(f, "new");
+    EXPECT_EQ(readAll(f), "new");
+    EXPECT_EQ(safefile::permissionsOf(f), std::optional<mode_t>(0600));
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("drawing.dxf")}); // no temporary left
+
+    const QString bak = path("drawing.bak");
+    safefile::writeFile(bak, "old contents", {.mode = safefile::permissionsOf(f)});
+    EXPECT_EQ(safefile::permissionsOf(bak), std::optional<mode_t>(0600));
+}
+
+TEST_F(SafeFile, FollowsALinkToTheFile)
+{
+    const QString target = path("target.txt");
+    put(target, "old");
+    const QString link = path("link.txt");
+    ASSERT_TRUE(QFile::link(target, link));
+    safefile::writeFile(link, "new");
+    EXPECT_EQ(readAll(target), "new");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// Each step that can fail leaves the old bytes and no temporary file, and
+// names the file and the reason.
+TEST_F(SafeFile, AFailureAtAnyStepLeavesTheOldFileWhole)
+{
+    for (const Stage stage : {Stage::Open, Stage::Write, Stage::Sync, Stage::Rename}) {
+        SCOPED_TRACE(int(stage));
+        const QString f = path("settings.ini");
+        put(f, "[Plot]\nLastPrinter=old\n");
+        safefile::setFaultForTests([stage](Stage s, const QString&) { return s == stage ? ENOSPC : 0; });
+        try {
+            safefile::writeFile(f, "[Plot]\nLastPrinter=new\n");
+            ADD_FAILURE() << "no error";
+        } catch (const safefile::WriteError& e) {
+            EXPECT_EQ(e.path(), f);
+            EXPECT_EQ(e.reason(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        }
+        EXPECT_EQ(readAll(f), "[Plot]\nLastPrinter=old\n");
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
+        safefile::setFaultForTests(nullptr);
+    }
+}
+
+TEST_F(SafeFile, RefusesToReplaceWhatIsNoRegularFile)
+{
+    const QString fifo = path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    EXPECT_THROW(safefile::writeFile(fifo, "x"), safefile::WriteError);
+    EXPECT_THROW(safefile::appendToFile(fifo, "x"), safefile::WriteError);
+    EXPECT_THROW(safefile::writeFile(dir.path(), "x"), safefile::WriteError);
+}
+
+// A folder that takes no new file: the file is rewritten in place, and a
+// failure there still leaves the old bytes.
+TEST_F(SafeFile, InPlaceFallbackWhenTheFolderTakesNoNewFile)
+{
+    const QString f = path("config.tsv");
+    put(f, "a long old line that is longer than the new one\n");
+    int opens = 0;
+    safefile::setFaultForTests([&opens](Stage s, const QString&) { return s == Stage::Open && opens++ == 0 ? EACCES : 0; });
+    EXPECT_THROW(safefile::writeFile(f, "new\n"), safefile::WriteError) << "no fallback unless asked";
+    opens = 0;
+    safefile::writeFile(f, "new\n", {.inPlaceFallback = true});
+    EXPECT_EQ(readAll(f), "new\n");
+
+    opens = 0;
+    safefile::setFaultForTests([&opens](Stage s, const QString&) {
+        if (s == Stage::Open)
+            return opens++ == 0 ? EACCES : 0;
+        return s == Stage::Write ? ENOSPC : 0;
+    });
+    EXPECT_THROW(safefile::writeFile(f, "newer and much longer than before\n", {.inPlaceFallback = true}),
+                 safefile::WriteError);
+    EXPECT_EQ(readAll(f), "new\n");
+}
+
+TEST_F(SafeFile, AFailedAppendLeavesNoHalfLine)
+{
+    const QString log = path("plot-runs.tsv");
+    safefile::appendToFile(log, "line 1\n");
+    safefile::appendToFile(log, "line 2\n");
+    EXPECT_EQ(readAll(log), "line 1\nline 2\n");
+    safefile::setFaultForTests([](Stage s, const QString&) { return s == Stage::Sync ? EIO : 0; });
+    EXPECT_THROW(safefile::appendToFile(log, "line 3\n"), safefile::WriteError);
+    EXPECT_EQ(readAll(log), "line 1\nline 2\n");
+}
+
+// The real thing: a small tmpfs filled up. A write under 16 KiB is the one
+// that buffered writers lose.
+TEST_F(SafeFile, AFullDiskIsReportedAndTheOldFileStays)
+{
+    const QString mnt = path("small");
+    ASSERT_TRUE(QDir().mkdir(mnt));
+    if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount
+    {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(mnt)};
+
+    const QString f = mnt + QStringLiteral("/drawing.dxf");
+    const QByteArray old(6000, 'o');
+    put(f, old);
+    // Fill what is left.
+    {
+        QFile filler(mnt + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    EXPECT_THROW(safefile::writeFile(f, QByteArray(8000, 'n')), safefile::WriteError);
+    EXPECT_EQ(readAll(f), old);
+    EXPECT_THROW(safefile::appendToFile(f, QByteArray(8000, 'n')), safefile::WriteError);
+    EXPECT_EQ(readAll(f), old);
+    EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+} // namespace
