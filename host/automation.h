@@ -6,6 +6,7 @@
 
 #include "variant.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -57,6 +58,22 @@ public:
     virtual std::shared_ptr<IAcadDocument> Item(const Variant& index) = 0;
 };
 
+// What the host did with one command of a SendCommand text.
+struct CommandResult
+{
+    QString command;   // as typed: "PLOT", "_QSAVE", "(load \"x.lsp\")"
+    bool done = false; // carried out (a plot handed over, a save written, a file loaded)
+    QString message;   // the host's words: where the plot went, or why it was not done
+};
+
+// The commands that ended during one SendCommand call, in the order they
+// ran, and a command still waiting for input when the text ran out.
+struct CommandOutcome
+{
+    QList<CommandResult> results;
+    QString waiting; // its name; empty when none waits
+};
+
 class IAcadDocument : public HostObject
 {
 public:
@@ -65,7 +82,9 @@ public:
     virtual std::shared_ptr<IAcadPlotConfigurations> PlotConfigurations() = 0;
     virtual std::shared_ptr<IAcadPlot> Plot() = 0;
     virtual void Regen(qint32 which) = 0;
-    virtual void SendCommand(const QString& text) = 0;
+    // Returns when every command of the text has ended (a plot or save may
+    // take long: the host keeps answering other calls meanwhile).
+    virtual CommandOutcome SendCommand(const QString& text) = 0;
     virtual void Activate() = 0;
 };
 
@@ -139,6 +158,15 @@ inline void requireStorableText(const QString& text)
         throw HostError(QStringLiteral("NUL 文字を含む文字列は書き込めません"));
     if (text.contains(QChar(u'\n')) || text.contains(QChar(u'\r')))
         throw HostError(QStringLiteral("改行を含む文字列は書き込めません (属性の値は 1 行です)"));
+    // A lone surrogate is no character: a file or the bus would change it.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            throw HostError(QStringLiteral("対になっていないサロゲート (U+%1) を含む文字列は書き込めません")
+                                .arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper());
+    }
 }
 
 // Objects of a link that holds writes (TextString, Update) back until its

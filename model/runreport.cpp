@@ -1,5 +1,7 @@
 #include "runreport.h"
 
+#include "config/safefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,16 +17,19 @@ int RunReport::count(RunOutcome outcome) const
 
 QString RunReport::summary(const QString& verb) const
 {
-    // The drawings the run was meant to touch: all but the unticked ones.
-    const int meant = int(m_entries.size()) - count(RunOutcome::Unticked);
+    // The drawings the run was meant to touch: all but the unticked or unlisted ones.
+    const int meant = int(m_entries.size()) - count(RunOutcome::Unticked) - count(RunOutcome::NotListed);
     const int done = count(RunOutcome::Done);
     QString line = QStringLiteral("%1 件中 %2 件を%3").arg(meant).arg(done).arg(verb);
     const int unchanged = count(RunOutcome::Unchanged);
     if (unchanged > 0)
         line += QStringLiteral("、%1 件変更なし").arg(unchanged);
-    const int skipped = count(RunOutcome::Skipped) + count(RunOutcome::Stopped);
+    const int skipped = count(RunOutcome::Skipped);
     if (skipped > 0)
         line += QStringLiteral("、%1 件スキップ").arg(skipped);
+    const int notAttempted = count(RunOutcome::NotAttempted) + count(RunOutcome::Stopped);
+    if (notAttempted > 0)
+        line += QStringLiteral("、%1 件未実行").arg(notAttempted);
     const int failed = count(RunOutcome::Failed);
     if (failed > 0) {
         for (const RunReportEntry& e : m_entries)
@@ -42,6 +47,29 @@ QString RunReport::summary(const QString& verb) const
     return line;
 }
 
+bool RunReport::anyNotDone() const
+{
+    return count(RunOutcome::Failed) + count(RunOutcome::NotAttempted) > 0;
+}
+
+bool RunReport::allDone() const
+{
+    for (const RunReportEntry& e : m_entries)
+        if (e.outcome != RunOutcome::Done && e.outcome != RunOutcome::Unchanged && e.outcome != RunOutcome::Unticked
+            && e.outcome != RunOutcome::NotListed)
+            return false;
+    return true;
+}
+
+QString RunReport::counts() const
+{
+    return QStringLiteral("完了 %1 件、失敗 %2 件、スキップ %3 件、未実行 %4 件")
+        .arg(count(RunOutcome::Done) + count(RunOutcome::Unchanged))
+        .arg(count(RunOutcome::Failed))
+        .arg(count(RunOutcome::Skipped))
+        .arg(count(RunOutcome::NotAttempted) + count(RunOutcome::Stopped));
+}
+
 QString RunReport::outcomeName(RunOutcome outcome)
 {
     switch (outcome) {
@@ -51,21 +79,28 @@ QString RunReport::outcomeName(RunOutcome outcome)
     case RunOutcome::Stopped: return QStringLiteral("stopped");
     case RunOutcome::Skipped: return QStringLiteral("skipped");
     case RunOutcome::Failed: return QStringLiteral("failed");
+    case RunOutcome::NotAttempted: return QStringLiteral("not attempted");
+    case RunOutcome::NotListed: return QStringLiteral("not listed");
     }
     return QString();
+}
+
+QString RunReport::entryText(const RunReportEntry& e)
+{
+    QString out = e.drawing + QStringLiteral("\t") + outcomeName(e.outcome);
+    if (!e.detail.isEmpty())
+        out += QStringLiteral("\t") + e.detail;
+    out += QLatin1Char('\n');
+    for (const QString& line : e.sent.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out += QStringLiteral("    ") + line + QLatin1Char('\n');
+    return out;
 }
 
 QString RunReport::text() const
 {
     QString out;
-    for (const RunReportEntry& e : m_entries) {
-        out += e.drawing + QStringLiteral("\t") + outcomeName(e.outcome);
-        if (!e.detail.isEmpty())
-            out += QStringLiteral("\t") + e.detail;
-        out += QLatin1Char('\n');
-        for (const QString& line : e.sent.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            out += QStringLiteral("    ") + line + QLatin1Char('\n');
-    }
+    for (const RunReportEntry& e : m_entries)
+        out += entryText(e);
     return out;
 }
 
@@ -87,9 +122,6 @@ bool RunReport::appendTsv(const QString& path) const
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
     const QString time = m_started.toString(Qt::ISODate);
     QByteArray bytes;
     for (const RunReportEntry& e : m_entries) {
@@ -97,7 +129,12 @@ bool RunReport::appendTsv(const QString& path) const
                                     field(e.sent)};
         bytes += fields.join(QLatin1Char('\t')).toUtf8() + '\n';
     }
-    return file.write(bytes) == bytes.size() && file.flush();
+    try {
+        safefile::appendToFile(path, bytes);
+        return true;
+    } catch (const safefile::WriteError&) {
+        return false;
+    }
 }
 
 QString RunReport::stateFilePath(const QString& fileName)

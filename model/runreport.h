@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 enum class RunOutcome {
     Done,      // plotted (handed to the host) or written
     Unchanged, // visited, nothing needed
@@ -15,6 +17,8 @@ enum class RunOutcome {
     Stopped,   // skipped: the run was stopped
     Skipped,   // skipped for a reason given in the detail
     Failed,    // the host's error, in the detail
+    NotAttempted, // the run ended (a failure, the host gone) before this drawing
+    NotListed,    // visited, but not one of the drawings the run works on
 };
 
 struct RunReportEntry
@@ -30,19 +34,37 @@ class RunReport
 public:
     explicit RunReport(QString kind = QString()) : m_kind(std::move(kind)), m_started(QDateTime::currentDateTime()) {}
 
-    void add(RunReportEntry entry) { m_entries.append(std::move(entry)); }
+    void add(RunReportEntry entry)
+    {
+        m_entries.append(std::move(entry));
+        if (m_listener)
+            m_listener(m_entries.last());
+    }
+    // Called with each entry as it is added, so that a run's lines can be
+    // shown as each drawing ends.
+    void setListener(std::function<void(const RunReportEntry&)> listener) { m_listener = std::move(listener); }
     const QList<RunReportEntry>& entries() const { return m_entries; }
     QString kind() const { return m_kind; }
     int count(RunOutcome outcome) const;
     bool hasFailures() const { return count(RunOutcome::Failed) > 0; }
+    // True when every drawing the run was meant to touch is done (or needed
+    // nothing): none failed, was skipped, stopped or left unattempted.
+    bool allDone() const;
+    // "完了 4 件、失敗 1 件、スキップ 0 件、未実行 2 件": the four ends of the
+    // drawings the run was meant to touch.
+    QString counts() const;
 
     // "6 件中 4 件を印刷、1 件失敗: A-103.dxf …" with the verb given
     // ("印刷", "更新"); counts the drawings the run was meant to touch.
     QString summary(const QString& verb) const;
     // One line per entry: drawing, outcome, detail, what was sent.
     QString text() const;
+    static QString entryText(const RunReportEntry& entry);
+    // A drawing failed or was never attempted: the run did not do its work.
+    bool anyNotDone() const;
     // Appends one TSV line per entry (time, kind, drawing, outcome, detail,
-    // sent) to the file, creating it and its folder. False on failure.
+    // sent) to the file, creating it and its folder. False on failure, with
+    // the file as it was (no half line).
     bool appendTsv(const QString& path) const;
 
     static QString outcomeName(RunOutcome outcome);
@@ -53,4 +75,5 @@ private:
     QString m_kind;
     QDateTime m_started;
     QList<RunReportEntry> m_entries;
+    std::function<void(const RunReportEntry&)> m_listener;
 };

@@ -40,6 +40,36 @@ double scaleFactor(const GridModel& grid, int row, int col)
     return value;
 }
 
+bool isPlotCommand(const QString& typed)
+{
+    QString name = typed.trimmed();
+    while (name.startsWith(u'_') || name.startsWith(u'-') || name.startsWith(u'.'))
+        name.remove(0, 1);
+    return name.compare(QLatin1String("PLOT"), Qt::CaseInsensitive) == 0;
+}
+
+// Why the commands of a text were not all carried out; empty when they were.
+QString commandFailure(const host::CommandOutcome& outcome)
+{
+    for (const host::CommandResult& r : outcome.results)
+        if (!r.done)
+            return QStringLiteral("%1: %2").arg(r.command, r.message);
+    if (!outcome.waiting.isEmpty())
+        return QStringLiteral("%1 が入力を待ったまま終わりました").arg(outcome.waiting);
+    return QString();
+}
+
+// Why the PLOT answer text did not plot; empty when the host says it did.
+QString plotFailure(const host::CommandOutcome& outcome)
+{
+    if (const QString failure = commandFailure(outcome); !failure.isEmpty())
+        return failure;
+    for (const host::CommandResult& r : outcome.results)
+        if (isPlotCommand(r.command))
+            return QString();
+    return QStringLiteral("ホストが PLOT を実行しませんでした");
+}
+
 // A failure from here on ends the run; the caller records it.
 struct RunState
 {
@@ -82,6 +112,7 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
                        const PlotRunOptions& options)
 {
     RunReport report(QStringLiteral("plot"));
+    report.setListener(options.onEntry);
     const auto app = attachOrTell(connector, dialogs, host::RefusalText::PlotRun);
     if (!app)
         return report;
@@ -117,7 +148,8 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
     };
     const int scaleCol = s.paper.contains(QStringLiteral("A4"), Qt::CaseSensitive) ? kAtA4Col : kAtA3Col;
 
-    QString current; // the drawing of the row being plotted, for the report
+    QString current;   // the drawing of the row being plotted, for the report
+    int failedRow = 0; // its row
     try {
         const auto start = app->ActiveDocument();
         const auto docs = app->Documents();
@@ -133,6 +165,7 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
             w.progress->step();
             dialogs.processMessages();
             current = grid.cell(kFileNameCol, row);
+            failedRow = row;
             RunReportEntry entry{current, QString(), RunOutcome::Done, QString()};
             if (!isTicked(grid, row)) {
                 entry.outcome = RunOutcome::Unticked;
@@ -189,16 +222,31 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
                 config->setUseStandardScale(false);
                 config->SetCustomScale(1.0, scale);
                 doc->Regen(1);
+                // The run-on-plot file and command are the user's additions:
+                // when the host does not carry them out, the plot still goes
+                // ahead and the drawing's line says so.
+                QStringList warnings;
                 for (const QString& text : sent)
-                    doc->SendCommand(text);
+                    if (const QString failure = commandFailure(doc->SendCommand(text)); !failure.isEmpty())
+                        warnings << QStringLiteral("%1 は実行されませんでした: %2").arg(readable(text), failure);
+                QString failure;
                 if (vba) {
                     const QString name = config->ConfigName();
-                    doc->Plot()->PlotToDevice(Variant(name));
+                    const Variant result = doc->Plot()->PlotToDevice(Variant(name));
                     sent << QStringLiteral("PlotToDevice(%1)").arg(name);
+                    if (result.kind() != Variant::Kind::Bool || !result.toBool())
+                        failure = QStringLiteral("PlotToDevice(%1) で印刷されませんでした").arg(name);
                 } else {
-                    doc->SendCommand(plotText);
+                    failure = plotFailure(doc->SendCommand(plotText));
                     sent << plotText;
                 }
+                if (!failure.isEmpty()) {
+                    entry.outcome = RunOutcome::Failed;
+                    warnings.prepend(failure);
+                }
+                if (!entry.detail.isEmpty())
+                    warnings.prepend(entry.detail);
+                entry.detail = warnings.join(QStringLiteral("; "));
             } else {
                 sent << (vba ? QStringLiteral("PlotToDevice(%1)").arg(c.printers.selectedText()) : plotText);
             }
@@ -208,9 +256,15 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
             report.add(entry);
         }
         current.clear();
+        failedRow = 0;
 
         w.progress->setValue(0);
-        dialogs.showMessage(runFlag ? QStringLiteral("印刷が終了しました．") : QStringLiteral("印刷を中止しました．"));
+        // The closing message keeps its words; what did not get done is
+        // counted on a second line.
+        QString closing = runFlag ? QStringLiteral("印刷が終了しました．") : QStringLiteral("印刷を中止しました．");
+        if (!report.allDone())
+            closing += u'\n' + report.counts();
+        dialogs.showMessage(closing);
         w.setButtons(true, false);
         if (!options.dryRun)
             start->Activate();
@@ -218,6 +272,11 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
         // Ends the run without a message box; the report tells the user, and
         // the window goes back to idle.
         report.add({current.isEmpty() ? QStringLiteral("-") : current, QString(), RunOutcome::Failed, e.message()});
+        // The ticked rows after it were never tried.
+        for (int row = failedRow + 1; failedRow > 0 && row < s.rows; ++row)
+            if (isTicked(grid, row))
+                report.add({grid.cell(kFileNameCol, row), QString(), RunOutcome::NotAttempted,
+                            QStringLiteral("前の図面で実行が終了したため")});
         backToIdle();
     }
     return report;

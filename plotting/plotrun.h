@@ -34,6 +34,8 @@ struct PlotRunWindow
 struct PlotRunOptions
 {
     bool dryRun = false; // record what would be sent, send nothing to the host
+    // Called as each drawing's line is added to the report.
+    std::function<void(const RunReportEntry&)> onEntry;
 };
 
 // The text of the LISP load: the path as a LISP string, with backslashes

@@ -1,5 +1,7 @@
 #include "infotable.h"
 
+#include <QHash>
+
 #include "config/attdefs.h"
 #include "model/gridmodel.h"
 
@@ -71,7 +73,11 @@ InfoImport importInfoTable(GridModel& grid, const QList<QStringList>& records, c
         return result;
     }
 
+    // First every record is matched and checked, so that a table in
+    // conflict with itself changes nothing.
     const int folderCol = grid.cols() - 1;
+    QHash<int, int> recordOfRow; // grid row -> the first record naming it
+    QList<QPair<int, int>> matches; // record, grid row
     for (int i = 1; i < records.size(); ++i) {
         const QStringList& record = records[i];
         if (record.join(QString()).isEmpty())
@@ -86,6 +92,26 @@ InfoImport importInfoTable(GridModel& grid, const QList<QStringList>& records, c
             result.unmatchedRows << QStringLiteral("%1 (%2)").arg(name, folder);
             continue;
         }
+        if (const auto first = recordOfRow.constFind(row); first != recordOfRow.cend()) {
+            const QStringList& earlier = records[*first];
+            for (const auto& [field, col] : valueFields) {
+                if (field < record.size() && field < earlier.size() && record[field] != earlier[field]) {
+                    result.error = QStringLiteral("records %1 and %2 give %3 different values in column '%4' "
+                                                  "('%5', '%6'); nothing was changed")
+                                       .arg(*first + 1)
+                                       .arg(i + 1)
+                                       .arg(name, header[field], earlier[field], record[field]);
+                    result.unmatchedRows.clear();
+                    return result;
+                }
+            }
+            continue; // the same values again
+        }
+        recordOfRow.insert(row, i);
+        matches.append({i, row});
+    }
+    for (const auto& [i, row] : matches) {
+        const QStringList& record = records[i];
         ++result.rowsMatched;
         for (const auto& [field, col] : valueFields) {
             if (field >= record.size())

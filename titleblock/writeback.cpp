@@ -6,6 +6,8 @@
 #include "model/gridmodel.h"
 #include "model/progress.h"
 
+#include <QSet>
+
 #include <optional>
 
 namespace {
@@ -130,6 +132,15 @@ int findRow(const GridModel& grid, const QString& name, const QString& folder)
     return -1;
 }
 
+bool rowHasEdits(const GridModel& grid, int row)
+{
+    const int n = int(AttDefs.size());
+    for (int d = 2; d < n && d < grid.cols(); ++d)
+        if (grid.isEdited(d, row))
+            return true;
+    return false;
+}
+
 } // namespace
 
 WriteBackResult Button7Click(host::IHostConnector& connector, IDialogs& dialogs, GridModel& grid,
@@ -141,7 +152,16 @@ WriteBackResult Button7Click(host::IHostConnector& connector, IDialogs& dialogs,
     if (!app)
         return result;
 
+    result.report.setListener(options.onEntry);
     bool running = false;
+    QSet<int> visited;      // the grid rows whose drawing the run reached
+    // Rows with edits that the run never reached (stopped, or ended by a
+    // failure) are in the report too, so that the counts add up.
+    const auto reportUnvisited = [&](RunOutcome outcome, const QString& why) {
+        for (int r = 1; r < grid.rows(); ++r)
+            if (!visited.contains(r) && rowHasEdits(grid, r))
+                result.report.add({grid.cell(1, r), QString(), outcome, why});
+    };
     RunReportEntry current; // the drawing being visited, for the error
     QStringList written;    // its values written so far
     try {
@@ -164,8 +184,10 @@ WriteBackResult Button7Click(host::IHostConnector& connector, IDialogs& dialogs,
                 current.drawing = doc->GetVariable(QStringLiteral("DWGNAME")).toText();
                 const QString folder = doc->GetVariable(QStringLiteral("DWGPREFIX")).toText();
                 const int row = findRow(grid, current.drawing, folder);
+                if (row > 0)
+                    visited.insert(row);
                 if (row < 0) {
-                    current.outcome = RunOutcome::Skipped;
+                    current.outcome = RunOutcome::NotListed;
                     current.detail = QStringLiteral("一覧にない図面");
                     result.report.add(current);
                     continue;
@@ -202,7 +224,14 @@ WriteBackResult Button7Click(host::IHostConnector& connector, IDialogs& dialogs,
             progress.setValue(0);
         }
         result.end = RunFlag ? WriteBackEnd::Finished : WriteBackEnd::Stopped;
-        dialogs.showMessage(RunFlag ? QStringLiteral("更新が終了しました．") : QStringLiteral("更新を中止しました．"));
+        if (!RunFlag)
+            reportUnvisited(RunOutcome::Stopped, QStringLiteral("中止されたため"));
+        // The closing message keeps its words; what did not get done is
+        // counted on a second line.
+        QString closing = RunFlag ? QStringLiteral("更新が終了しました．") : QStringLiteral("更新を中止しました．");
+        if (!result.report.allDone())
+            closing += u'\n' + result.report.counts();
+        dialogs.showMessage(closing);
         if (running)
             controls.setRunning(false);
     } catch (const host::HostError& e) {
@@ -212,6 +241,7 @@ WriteBackResult Button7Click(host::IHostConnector& connector, IDialogs& dialogs,
         current.detail = e.message();
         current.sent = written.join(QStringLiteral("; "));
         result.report.add(current);
+        reportUnvisited(RunOutcome::NotAttempted, QStringLiteral("前の図面で実行が終了したため"));
         result.end = WriteBackEnd::HostFailed;
         RunFlag = false;
         progress.setValue(0);

@@ -23,6 +23,8 @@ struct WriteBackOptions
 {
     // Compare and report, but write nothing.
     bool dryRun = false;
+    // Called as each drawing's line is added to the report.
+    std::function<void(const RunReportEntry&)> onEntry;
 };
 
 enum class WriteBackEnd { NotAttached, Finished, Stopped, HostFailed };

@@ -95,9 +95,15 @@ int runPlot(const Invocation& inv)
     w.tickedCount = [&grid] { return tickedCount(grid); };
     PlotRunOptions options;
     options.dryRun = o.isSet(QStringLiteral("dry-run"));
+    // Each drawing's line is out as soon as it ends, so an interrupted run
+    // still shows what was done.
+    QTextStream& out = *ctx.out;
+    options.onEntry = [&out](const RunReportEntry& e) {
+        out << RunReport::entryText(e);
+        out.flush();
+    };
     const RunReport report = Button2Click(session.connector(), session.dialogs(), w, options);
 
-    *ctx.out << report.text();
     *ctx.out << report.summary(options.dryRun ? QStringLiteral("印刷予定") : QStringLiteral("印刷")) << '\n';
     ctx.out->flush();
     if (!options.dryRun && !report.entries().isEmpty()) {
@@ -105,7 +111,7 @@ int runPlot(const Invocation& inv)
         if (!report.appendTsv(path))
             *ctx.err << QStringLiteral("tarnwick: %1 に記録できませんでした").arg(path) << Qt::endl;
     }
-    return report.hasFailures() ? kExitFailure : kExitOk;
+    return report.anyNotDone() ? kExitFailure : kExitOk;
 }
 
 } // namespace cli

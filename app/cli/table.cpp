@@ -75,8 +75,12 @@ void writeTsv(QTextStream& out, const Table& table)
     out.flush();
 }
 
-QList<QStringList> parseTsv(const QString& text)
+QList<QStringList> parseTsv(const QString& text, int* unclosedQuoteLine)
 {
+    if (unclosedQuoteLine)
+        *unclosedQuoteLine = 0;
+    int line = 1;          // of the text, counting every line break
+    int quoteLine = 0;     // where the open quote is
     QList<QStringList> records;
     QStringList record;
     QString field;
@@ -95,6 +99,8 @@ QList<QStringList> parseTsv(const QString& text)
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = text[i];
+        if (ch == QLatin1Char('\n') || (ch == QLatin1Char('\r') && !(i + 1 < n && text[i + 1] == QLatin1Char('\n'))))
+            ++line;
         if (quoted) {
             if (ch == QLatin1Char('"')) {
                 if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
@@ -108,18 +114,23 @@ QList<QStringList> parseTsv(const QString& text)
             }
         } else if (ch == QLatin1Char('"') && !fieldStarted && field.isEmpty()) {
             quoted = true;
+            quoteLine = line;
             fieldStarted = true;
         } else if (ch == QLatin1Char('\t')) {
             endField();
         } else if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
-            if (ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            if (ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) {
                 ++i;
+                ++line;
+            }
             endRecord();
         } else {
             field += ch;
             fieldStarted = true;
         }
     }
+    if (quoted && unclosedQuoteLine)
+        *unclosedQuoteLine = quoteLine;
     if (fieldStarted || !field.isEmpty() || !record.isEmpty())
         endRecord();
     return records;

@@ -30,6 +30,8 @@ void writeJson(QTextStream& out, const Table& table);
 // Reads TSV text as written above or by a spreadsheet program: TAB between
 // fields, CR LF, LF or CR between records, a field in double quotes may hold
 // TABs, line breaks and doubled quotes. An empty last line is no record.
-QList<QStringList> parseTsv(const QString& text);
+// A quote never closed takes the rest of the text into its field; the line
+// where it opened goes to *unclosedQuoteLine (0 when all quotes close).
+QList<QStringList> parseTsv(const QString& text, int* unclosedQuoteLine = nullptr);
 
 } // namespace cli

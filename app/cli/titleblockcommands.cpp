@@ -10,8 +10,10 @@
 #include "titleblock/infotable.h"
 #include "titleblock/writeback.h"
 
+#include "config/safefile.h"
+
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace cli {
 
@@ -30,63 +32,132 @@ void writeTsvFile(const QString& path, const Table& table)
     QString text;
     QTextStream stream(&text);
     writeTsv(stream, table);
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw CommandError{QStringLiteral("cannot write %1: %2").arg(path, file.errorString())};
+    stream.flush();
+    try {
+        safefile::writeFile(path, text.toUtf8());
+    } catch (const safefile::WriteError& e) {
+        throw CommandError{QStringLiteral("cannot write %1: %2").arg(path, e.reason())};
+    }
 }
+
+// An update table is a spreadsheet's export: far below this.
+constexpr qint64 kMaxTableBytes = 64 * 1024 * 1024;
 
 QList<QStringList> readTsvFile(const QString& path)
 {
+    // Only a regular file: a FIFO would block, a device never end.
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw CommandError{QStringLiteral("cannot read %1: no such file").arg(path)};
+    if (!info.isFile())
+        throw CommandError{QStringLiteral("cannot read %1: not a regular file").arg(path)};
+    if (info.size() > kMaxTableBytes)
+        throw CommandError{QStringLiteral("cannot read %1: %2 bytes is more than the %3 MiB a table may have")
+                               .arg(path)
+                               .arg(info.size())
+                               .arg(kMaxTableBytes >> 20)};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw CommandError{QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
-    const tarnwick::TextFile text = tarnwick::decodeText(file.readAll());
+    const QByteArray bytes = file.read(kMaxTableBytes + 1); // it may have grown since
+    if (bytes.size() > kMaxTableBytes)
+        throw CommandError{QStringLiteral("cannot read %1: more than %2 MiB").arg(path).arg(kMaxTableBytes >> 20)};
+    const tarnwick::TextFile text = tarnwick::decodeText(bytes);
     if (text.undecodable)
         throw CommandError{QStringLiteral("%1 is neither UTF-8, UTF-16 nor CP932 text").arg(path)};
-    return parseTsv(text.text);
+    int unclosed = 0;
+    QList<QStringList> records = parseTsv(text.text, &unclosed);
+    if (unclosed > 0)
+        throw CommandError{
+            QStringLiteral("%1:%2: a quoted field opened on this line is never closed; nothing was changed")
+                .arg(path)
+                .arg(unclosed)};
+    return records;
+}
+
+// Values the host cannot hold are refused before anything is written.
+void checkStorable(const QString& path, const QList<QStringList>& records)
+{
+    for (int i = 1; i < records.size(); ++i)
+        for (int f = 0; f < records[i].size(); ++f) {
+            try {
+                host::requireStorableText(records[i][f]);
+            } catch (const host::HostError& e) {
+                throw CommandError{QStringLiteral("%1: record %2, column '%3': %4; nothing was changed")
+                                       .arg(path)
+                                       .arg(i + 1)
+                                       .arg(records[0].value(f), e.message())};
+            }
+        }
 }
 
 // One line per drawing: its name, the outcome, the values written
 // ("TAG: old → new; ..."), and a note or the host's error.
-void printReport(QTextStream& out, const RunReport& report, bool dryRun)
+void printEntry(QTextStream& out, const RunReportEntry& e, bool dryRun)
 {
-    out << "drawing\toutcome\tvalues\tdetail\n";
-    for (const RunReportEntry& e : report.entries()) {
-        QString outcome = RunReport::outcomeName(e.outcome);
-        if (dryRun && e.outcome == RunOutcome::Done)
-            outcome = QStringLiteral("would change");
-        out << tsvField(e.drawing) << '\t' << outcome << '\t' << tsvField(e.sent) << '\t' << tsvField(e.detail)
-            << '\n';
-    }
+    QString outcome = RunReport::outcomeName(e.outcome);
+    if (dryRun && e.outcome == RunOutcome::Done)
+        outcome = QStringLiteral("would change");
+    out << tsvField(e.drawing) << '\t' << outcome << '\t' << tsvField(e.sent) << '\t' << tsvField(e.detail) << '\n';
     out.flush();
 }
 
 // Saves the drawings that the run changed, each made active for its save
-// command; the drawing active before is active again afterwards.
-void saveChanged(Session& session, const QList<ChangedDrawing>& changed, QTextStream& out)
+// command; the drawing active before is active again afterwards. Prints one
+// line per drawing as its save ends: "saved", "not saved" with the host's
+// reason, or "not attempted" when the host went away before it. True when
+// every drawing was saved.
+bool saveChanged(Session& session, const QList<ChangedDrawing>& changed, QTextStream& out)
 {
     host::Attachment a = session.connector().attach();
     if (a.status != host::AttachStatus::Attached)
         throw CommandError{host::noHostMessage()};
-    auto docs = a.app->Documents();
-    auto active = a.app->ActiveDocument();
-    QStringList failed;
-    for (const ChangedDrawing& d : changed) {
-        auto doc = docs->Item(host::Variant(qint32(d.position)));
-        // Saving another drawing than the one written would be worse than not saving.
-        if (!sameDrawing(doc, d.name, d.folder)) {
-            failed << d.name;
-            continue;
+    const auto line = [&out](const QString& outcome, const ChangedDrawing& d, const QString& why) {
+        out << outcome << '\t' << tsvField(d.folder + d.name) << '\t' << tsvField(why) << '\n';
+        out.flush();
+    };
+    bool all = true;
+    qsizetype next = 0;
+    try {
+        auto docs = a.app->Documents();
+        auto active = a.app->ActiveDocument();
+        for (; next < changed.size(); ++next) {
+            const ChangedDrawing& d = changed[next];
+            auto doc = docs->Item(host::Variant(qint32(d.position)));
+            // Saving another drawing than the one written would be worse than not saving.
+            if (!sameDrawing(doc, d.name, d.folder)) {
+                line(QStringLiteral("not saved"), d, QStringLiteral("no longer open at its place"));
+                all = false;
+                continue;
+            }
+            a.app->setActiveDocument(doc);
+            const host::CommandOutcome outcome = doc->SendCommand(QStringLiteral("_QSAVE\r"));
+            QString why;
+            bool saved = false;
+            for (const host::CommandResult& r : outcome.results) {
+                if (!r.done) {
+                    why = r.message;
+                    saved = false;
+                    break;
+                }
+                saved = true;
+            }
+            if (saved && outcome.waiting.isEmpty()) {
+                line(QStringLiteral("saved"), d, QString());
+            } else {
+                line(QStringLiteral("not saved"), d, why.isEmpty() ? QStringLiteral("the host did not save it") : why);
+                all = false;
+            }
         }
-        a.app->setActiveDocument(doc);
-        doc->SendCommand(QStringLiteral("_QSAVE\r"));
-        out << "saved\t" << tsvField(d.folder + d.name) << '\n';
+        a.app->setActiveDocument(active);
+    } catch (const host::HostError& e) {
+        // The drawing in hand and every one after it stay written but unsaved.
+        for (qsizetype i = next; i < changed.size(); ++i)
+            line(i == next ? QStringLiteral("not saved") : QStringLiteral("not attempted"), changed[i],
+                 i == next ? e.message() : QStringLiteral("the run ended at an earlier drawing"));
+        return false;
     }
-    a.app->setActiveDocument(active);
-    out.flush();
-    if (!failed.isEmpty())
-        throw CommandError{QStringLiteral("not saved, no longer open at their places: %1").arg(failed.join(u", "))};
+    return all;
 }
 
 } // namespace
@@ -115,6 +186,7 @@ int runUpdate(const Invocation& inv)
         throw UsageError{QStringLiteral("--dry-run and --save exclude each other")};
     const QString path = inv.positionals.value(0);
     const QList<QStringList> records = readTsvFile(path);
+    checkStorable(path, records);
 
     Session session(ctx.programPath, *ctx.connector, ctx.printers, *ctx.err);
     session.acquire();
@@ -131,26 +203,35 @@ int runUpdate(const Invocation& inv)
     bool runFlag = false;
     WriteBackControls controls;
     controls.setRunning = [](bool) {};
+    // Each drawing's line is out as soon as it ends, so an interrupted run
+    // still shows what was done.
+    QTextStream& out = *ctx.out;
+    bool headed = false;
+    options.onEntry = [&](const RunReportEntry& e) {
+        if (!headed)
+            out << "drawing\toutcome\tvalues\tdetail\n";
+        headed = true;
+        printEntry(out, e, options.dryRun);
+    };
     const WriteBackResult result =
         Button7Click(session.connector(), dialogs, session.infoGrid(), progress, runFlag, controls, options);
     if (result.end == WriteBackEnd::NotAttached)
         throw CommandError{dialogs.messages.join(u'\n')};
-    printReport(*ctx.out, result.report, options.dryRun);
+    if (!headed)
+        out << "drawing\toutcome\tvalues\tdetail\n";
+    out.flush();
     if (!options.dryRun) {
         const QString log = RunReport::stateFilePath(QStringLiteral("update-runs.tsv"));
         if (!result.report.appendTsv(log))
             *ctx.err << "cannot record the run in " << log << Qt::endl;
     }
+    *ctx.err << result.report.summary(options.dryRun ? QStringLiteral("更新予定") : QStringLiteral("更新")) << Qt::endl;
     if (result.end == WriteBackEnd::HostFailed)
         throw CommandError{QStringLiteral("update ended by a host failure; nothing was saved")};
-    if (save) {
-        try {
-            saveChanged(session, result.changed, *ctx.out);
-        } catch (const host::HostError& e) {
-            throw CommandError{QStringLiteral("save failed: %1").arg(e.message())};
-        }
-    }
-    return kExitOk;
+    bool ok = !result.report.anyNotDone() && import.unmatchedRows.isEmpty();
+    if (save && !saveChanged(session, result.changed, out))
+        ok = false;
+    return ok ? kExitOk : kExitFailure;
 }
 
 } // namespace cli

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace cadcmd {
 
 struct PageSetup
@@ -29,6 +31,9 @@ struct PlotJob
 {
     PageSetup setup;
     QString outputFile; // empty: to the device
+    // Set from another thread to stop a plot under way (the host is quitting);
+    // the plot then ends as failed, having sent and written nothing.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 } // namespace cadcmd

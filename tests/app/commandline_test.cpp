@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -240,7 +241,9 @@ TEST_F(CommandLineTest, UpdateReadsSpreadsheetFilesAndWritesWhatChanged)
         auto host = sheetHost();
         connector = std::make_unique<cad::InProcessConnector>(host);
         const CliRun r = run({u"update"_s, path}, connector.get());
-        ASSERT_EQ(r.rc, cli::kExitOk) << r.err.toStdString();
+        // The listed drawings are written; the row for a drawing not in the
+        // list makes the run fail.
+        ASSERT_EQ(r.rc, cli::kExitFailure) << r.err.toStdString();
         const QList<cad::Attribute>& a101 = host->documents[1]->modelSpace[0].attributes;
         EXPECT_EQ(a101[0].text, u"11"_s);
         EXPECT_EQ(a101[0].updates, 1);
@@ -272,6 +275,8 @@ TEST_F(CommandLineTest, UpdateDryRunWritesNothingAndSaveSavesChangedDrawings)
     EXPECT_EQ(run({u"update"_s, path, u"--dry-run"_s, u"--save"_s}, connector.get()).rc, cli::kExitUsage);
 
     const int activeBefore = host->activeIndex;
+    QList<int> savedIndexes;
+    host->saver = [&savedIndexes](cad::HostModel&, int index) { savedIndexes << index; };
     const CliRun saved = run({u"update"_s, path, u"--save"_s}, connector.get());
     ASSERT_EQ(saved.rc, cli::kExitOk) << saved.err.toStdString();
     EXPECT_EQ(host->documents[2]->modelSpace[0].attributes[0].text, u"12"_s);
@@ -280,11 +285,95 @@ TEST_F(CommandLineTest, UpdateDryRunWritesNothingAndSaveSavesChangedDrawings)
     EXPECT_EQ(host->commands[0].text, u"_QSAVE\r"_s);
     EXPECT_EQ(host->activeIndex, activeBefore) << "the active drawing is active again";
     EXPECT_TRUE(saved.out.contains(u"saved\t/proj/a/A-103.dxf"_s));
+    EXPECT_EQ(savedIndexes, QList<int>{2});
 
     writeFile(path, QByteArrayLiteral("No.\tシート\r\n1\t2\r\n"));
     const CliRun noName = run({u"update"_s, path}, connector.get());
     EXPECT_EQ(noName.rc, cli::kExitFailure);
     EXPECT_TRUE(noName.err.contains(u"ファイル名"_s));
+}
+
+// A save the host refuses is reported as not saved, with its reason, and
+// fails the run; the values stay written.
+TEST_F(CommandLineTest, UpdateSaveTheHostRefusesIsNotSaved)
+{
+    writeFile(definitionPath(), kSheetDefinitions);
+    const QString path = dir.filePath(u"in.tsv"_s);
+    writeFile(path, QByteArrayLiteral("ファイル名\tシート\r\nA-101.dxf\t12\r\nA-103.dxf\t13\r\n"));
+    auto host = sheetHost();
+    host->saver = [](cad::HostModel& m, int index) {
+        if (m.documents[index]->name == u"A-101.dxf"_s)
+            throw host::HostError(u"/proj/a/A-101.dxf は開いた後に変更されています。上書きしません"_s);
+    };
+    connector = std::make_unique<cad::InProcessConnector>(host);
+    const CliRun r = run({u"update"_s, path, u"--save"_s}, connector.get());
+    EXPECT_EQ(r.rc, cli::kExitFailure) << r.out.toStdString();
+    const QString line = r.out.section(u"not saved\t/proj/a/A-101.dxf\t"_s, 1).section(u'\n', 0, 0);
+    EXPECT_TRUE(line.contains(u"開いた後に変更されています"_s)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(u"\nsaved\t/proj/a/A-103.dxf"_s)) << r.out.toStdString();
+    EXPECT_EQ(host->documents[1]->modelSpace[0].attributes[0].text, u"12"_s);
+}
+
+// Tables that cannot be applied as they stand change nothing and say why.
+TEST_F(CommandLineTest, UpdateRefusesBadTablesBeforeWritingAnything)
+{
+    writeFile(definitionPath(), kSheetDefinitions);
+    const QString path = dir.filePath(u"in.tsv"_s);
+    QByteArray loneSurrogate = QByteArrayLiteral("\xFF\xFE");
+    for (const char16_t c : u"ファイル名\tシート\r\nA-101.dxf\tX")
+        if (c)
+            loneSurrogate.append(char(c & 0xFF)).append(char(c >> 8));
+    loneSurrogate.append("\x00\xD8Y\x00\r\x00\n\x00", 8); // U+D800 alone, then "Y"
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        QString error;
+    } cases[] = {
+        {"unclosed quote",
+         [&] { writeFile(path, QByteArrayLiteral("ファイル名\tシート\r\nA-103.dxf\t12\r\nA-101.dxf\t\"1\r\nA-104.dxf\t3\r\n")); },
+         u"in.tsv:3: a quoted field opened on this line is never closed"_s},
+        {"conflicting rows",
+         [&] { writeFile(path, QByteArrayLiteral("ファイル名\tシート\r\nA-101.dxf\t12\r\nA-103.dxf\t1\r\nA-101.dxf\t13\r\n")); },
+         u"records 2 and 4 give A-101.dxf different values in column 'シート'"_s},
+        {"lone surrogate", [&] { writeFile(path, loneSurrogate); }, u"サロゲート"_s},
+        {"FIFO",
+         [&] {
+             QFile::remove(path);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         },
+         u"not a regular file"_s},
+        {"too large",
+         [&] {
+             QFile::remove(path);
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(64 * 1024 * 1024 + 1)); // sparse: no disk used
+         },
+         u"more than the 64 MiB"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        c.make();
+        auto host = sheetHost();
+        connector = std::make_unique<cad::InProcessConnector>(host);
+        const CliRun r = run({u"update"_s, path}, connector.get());
+        EXPECT_EQ(r.rc, cli::kExitFailure);
+        EXPECT_TRUE(r.err.contains(c.error)) << r.err.toStdString();
+        for (const auto& doc : host->documents)
+            for (const cad::Entity& e : doc->modelSpace)
+                for (const cad::Attribute& a : e.attributes)
+                    EXPECT_EQ(a.updates, 0) << doc->name.toStdString();
+    }
+
+    // The same values twice are no conflict.
+    writeFile(path, QByteArrayLiteral("ファイル名\tシート\r\nA-101.dxf\t12\r\nA-101.dxf\t12\r\n"));
+    auto host = sheetHost();
+    connector = std::make_unique<cad::InProcessConnector>(host);
+    const CliRun same = run({u"update"_s, path}, connector.get());
+    EXPECT_EQ(same.rc, cli::kExitOk) << same.err.toStdString();
+    EXPECT_EQ(host->documents[1]->modelSpace[0].attributes[0].text, u"12"_s);
 }
 
 } // namespace
@@ -295,6 +384,12 @@ TEST_F(CommandLineTest, PlotDryRunSendsNothingAndPlotRunsTheChosenRows)
 {
     connector = std::make_unique<cad::InProcessConnector>(sheetHost());
     auto host = sheetHost();
+    // The host offers its own PDF device besides the printers.
+    FakePrinters hostDevices = FakePrinters::office();
+    hostDevices.names << u"PDF"_s;
+    hostDevices.papers[u"PDF"_s] = {u"A4"_s, u"A3"_s};
+    auto plotter = std::make_shared<RecordingPlotter>(hostDevices, *host);
+    host->plotter = plotter;
     cad::InProcessConnector hostConnector(host);
 
     const CliRun dry = run({u"plot"_s, u"--style"_s, u"acad.ctb"_s, u"--dry-run"_s}, &hostConnector);
@@ -313,6 +408,16 @@ TEST_F(CommandLineTest, PlotDryRunSendsNothingAndPlotRunsTheChosenRows)
             EXPECT_TRUE(c.text.startsWith(u"PLOT\rY\rmodel\rPDF\rA3\r"_s));
         }
     EXPECT_EQ(plotted, (QStringList{u"A-101.dxf"_s, u"A-103.dxf"_s})) << "rows 2 and 3 in list order";
+    EXPECT_EQ(plotter->plotted, plotted);
+
+    // A plot the host refuses is no plot: the drawing fails and so does the run.
+    const CliRun refused = run({u"plot"_s, u"--printer"_s, u"Bogus"_s, u"--style"_s, u"acad.ctb"_s, u"--rows"_s,
+                                u"1"_s},
+                               &hostConnector);
+    EXPECT_EQ(refused.rc, cli::kExitFailure);
+    EXPECT_TRUE(refused.out.contains(u"\tfailed\t"_s)) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains(u"1 件中 0 件を印刷、1 件失敗"_s)) << refused.out.toStdString();
+    EXPECT_EQ(plotter->plotted.size(), 2);
 
     EXPECT_EQ(run({u"plot"_s, u"--rows"_s, u"0"_s}, &hostConnector).rc, cli::kExitUsage);
     EXPECT_EQ(run({u"plot"_s, u"--rows"_s, u"1"_s, u"--all"_s}, &hostConnector).rc, cli::kExitUsage);

@@ -7,6 +7,7 @@
 #include "cadhost/model/inprocess.h"
 #include "config/attdefs.h"
 #include "fakeprinters.h"
+#include "recordingplotter.h"
 #include "qtdialogs.h"
 #include "qtprinters.h"
 #include "stringgrid.h"
@@ -51,6 +52,7 @@ protected:
     TForm5& open(std::shared_ptr<cad::HostModel> hostModel = nullptr)
     {
         model = hostModel ? hostModel : std::make_shared<cad::HostModel>();
+        installPlotter();
         connector = std::make_unique<cad::InProcessConnector>(model);
         FormServices services;
         services.host = connector.get();
@@ -63,6 +65,15 @@ protected:
         return *form;
     }
 
+    // The host plots to the fake printers (a model with its own plotter keeps it).
+    void installPlotter()
+    {
+        if (model->plotter)
+            return;
+        plotter = std::make_shared<RecordingPlotter>(printers, *model);
+        model->plotter = plotter;
+    }
+
     // Closes the window as the program end does (FormDestroy runs).
     void close() { form.reset(); }
 
@@ -71,6 +82,7 @@ protected:
     FakePrinters printers = FakePrinters::office();
     IClipboard* clipboard = nullptr; // nullptr: the desktop's
     std::shared_ptr<cad::HostModel> model;
+    std::shared_ptr<RecordingPlotter> plotter;
     std::unique_ptr<cad::InProcessConnector> connector;
     std::unique_ptr<TForm5> form;
 };

@@ -69,6 +69,7 @@ protected:
     TForm5& openWith(std::shared_ptr<cad::HostModel> host)
     {
         model = host;
+        installPlotter();
         connector = std::make_unique<cad::InProcessConnector>(model);
         FormServices services;
         services.host = connector.get();
@@ -180,9 +181,10 @@ TEST_F(PlotRunTest, StopDuringTheThirdFinishesItAndPlotsNoMore)
     f.Button2Click();
     EXPECT_EQ(plotTexts().size(), 2) << "pressed before the third drawing is reached";
     EXPECT_EQ(model->commands.size(), 2) << "no other command text without file and command";
-    EXPECT_EQ(pumping.messages, QStringList{u"印刷を中止しました．"_s});
+    EXPECT_EQ(pumping.messages,
+              QStringList{u"印刷を中止しました．\n完了 2 件、失敗 0 件、スキップ 0 件、未実行 3 件"_s});
     EXPECT_EQ(pumping.pumps, 6) << "the remaining rows are still visited (and the stop pumps once)";
-    EXPECT_EQ(f.StatusLine->text(), u"5 件中 2 件を印刷、3 件スキップ"_s);
+    EXPECT_EQ(f.StatusLine->text(), u"5 件中 2 件を印刷、3 件未実行"_s);
 }
 
 TEST_F(PlotRunTest, UseVbaPlotsThroughThePlotObjectAfterLoadAndCommand)
@@ -220,6 +222,56 @@ TEST_F(PlotRunTest, LineBreaksInNamesNeverReachTheAnswers)
     EXPECT_TRUE(f.StatusLine->fullText().contains(u"改行"_s));
 }
 
+// What the host did decides each drawing's line: a plot it refused fails
+// that drawing (with the host's words) and the run goes on to the next.
+TEST_F(PlotRunTest, APlotTheHostDidNotCarryOutIsAFailedDrawing)
+{
+    struct Case
+    {
+        const char* name;
+        bool vba;
+        std::function<void(TForm5&)> arrange;
+        QString reason; // in the failed drawing's line
+    };
+    const Case cases[] = {
+        {"device refuses", false, [this](TForm5&) { plotter->failWith = u"printer offline"_s; }, u"printer offline"_s},
+        {"unknown style", false, [this](TForm5&) { model->plotStyleTables.removeAll(u"screening 50%.ctb"_s); },
+         u"Invalid answer"_s},
+        {"PlotToDevice false", true, [this](TForm5&) { plotter->failWith = u"printer offline"_s; },
+         u"PlotToDevice(Laser)"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pumping.messages.clear();
+        TForm5& f = acquired();
+        f.Edit7->clear();
+        f.Edit8->clear();
+        f.CheckBox1->setChecked(c.vba);
+        c.arrange(f);
+        f.Button2Click();
+        ASSERT_EQ(pumping.messages.size(), 1);
+        EXPECT_EQ(pumping.messages[0], u"印刷が終了しました．\n完了 0 件、失敗 5 件、スキップ 0 件、未実行 0 件"_s);
+        EXPECT_TRUE(f.StatusLine->text().startsWith(u"5 件中 0 件を印刷、5 件失敗: E.dxf"_s))
+            << f.StatusLine->text().toStdString();
+        EXPECT_TRUE(f.StatusLine->fullText().contains(c.reason)) << f.StatusLine->fullText().toStdString();
+        EXPECT_FALSE(f.StatusLine->fullText().contains(u"\tdone"_s));
+        plotter->failWith.reset();
+    }
+}
+
+// The run-on-plot command is the user's addition: when the host does not
+// know it, the drawing is still plotted and its line says so.
+TEST_F(PlotRunTest, ARunOnPlotCommandTheHostRefusesIsAWarningOnly)
+{
+    TForm5& f = acquired();
+    f.Edit8->setText(u"NOSUCHCOMMAND"_s);
+    f.Button2Click();
+    EXPECT_EQ(pumping.messages, QStringList{u"印刷が終了しました．"_s});
+    EXPECT_EQ(plotter->plotted.size(), 5);
+    EXPECT_EQ(f.StatusLine->text(), u"5 件中 5 件を印刷"_s);
+    EXPECT_TRUE(f.StatusLine->fullText().contains(u"NOSUCHCOMMAND"_s)) << f.StatusLine->fullText().toStdString();
+}
+
 TEST_F(PlotRunTest, HostLostMidRunGoesBackToIdleAndReportsTheDrawing)
 {
     TForm5& f = acquired();
@@ -236,6 +288,9 @@ TEST_F(PlotRunTest, HostLostMidRunGoesBackToIdleAndReportsTheDrawing)
     EXPECT_FALSE(f.Button4->isEnabled());
     EXPECT_EQ(f.ProgressBar1->value(), 0);
     EXPECT_TRUE(f.StatusLine->text().contains(u"1 件失敗: D.dxf"_s)) << f.StatusLine->text().toStdString();
+    // The drawings after it were never tried, and say so.
+    EXPECT_TRUE(f.StatusLine->text().contains(u"3 件未実行"_s)) << f.StatusLine->text().toStdString();
+    EXPECT_EQ(f.StatusLine->fullText().count(u"not attempted"_s), 3);
 }
 
 TEST(PlotText, LispLoadEscapesTheString)

@@ -303,8 +303,11 @@ TEST_F(WriteBackTest, StopBetweenDrawingsKeepsEarlierWrites)
     EXPECT_EQ(r.end, WriteBackEnd::Stopped);
     EXPECT_EQ(attribute(0, 0, 0).text, u"a"_s);
     EXPECT_EQ(attribute(1, 0, 0).text, u"old"_s);
-    EXPECT_EQ(r.report.entries().size(), 1) << "the second drawing was not opened";
-    EXPECT_EQ(pumping.messages, QStringList{u"更新を中止しました．"_s});
+    ASSERT_EQ(r.report.entries().size(), 2);
+    EXPECT_EQ(r.report.entries()[1].outcome, RunOutcome::Stopped) << "the second drawing was not opened";
+    EXPECT_EQ(r.report.entries()[1].drawing, u"B.dxf"_s);
+    EXPECT_EQ(pumping.messages,
+              QStringList{u"更新を中止しました．\n完了 1 件、失敗 0 件、スキップ 0 件、未実行 1 件"_s});
     EXPECT_EQ(progress.value(), 0);
     EXPECT_EQ(running, (QList<bool>{true, false}));
     EXPECT_FALSE(runFlag);
@@ -340,9 +343,13 @@ TEST_F(WriteBackTest, HostFailureGoesBackToIdleAndNamesTheDrawing)
     running.clear();
     const WriteBackResult early = run(gone);
     EXPECT_EQ(early.end, WriteBackEnd::HostFailed);
-    ASSERT_FALSE(early.report.entries().isEmpty());
-    EXPECT_EQ(early.report.entries().last().outcome, RunOutcome::Failed);
-    EXPECT_EQ(early.report.entries().last().drawing, u"#1"_s);
+    // The failed position first, then every row with edits still unwritten
+    // (A's were written by the first run) that the run never reached.
+    ASSERT_EQ(early.report.entries().size(), 2);
+    EXPECT_EQ(early.report.entries()[0].outcome, RunOutcome::Failed);
+    EXPECT_EQ(early.report.entries()[0].drawing, u"#1"_s);
+    EXPECT_EQ(early.report.entries()[1].outcome, RunOutcome::NotAttempted);
+    EXPECT_EQ(early.report.entries()[1].drawing, u"B.dxf"_s);
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+// Plot devices for an in-process host in tests: the printers a fake printer
+// list offers with their papers, and the model's plot style tables. Every
+// plot is recorded and succeeds, unless the test says it fails.
+
+#include "cadhost/model/drawingmodel.h"
+#include "cadhost/model/plotbackend.h"
+#include "fakeprinters.h"
+
+#include <optional>
+
+class RecordingPlotter : public cad::PlotBackend
+{
+public:
+    // model: the host model this plotter belongs to (it holds the plotter).
+    RecordingPlotter(const FakePrinters& printers, const cad::HostModel& model) : m_printers(printers), m_model(model) {}
+
+    QStringList devices() override { return m_printers.names; }
+    QStringList papers(const QString& device) override { return m_printers.papers.value(device); }
+    QStringList styleTables() override { return m_model.plotStyleTables; }
+    void refresh() override {}
+    bool plot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message) override
+    {
+        if (failWith) {
+            *message = *failWith;
+            return false;
+        }
+        plotted << doc.name;
+        jobs << job;
+        *message = QStringLiteral("%1 on %2").arg(doc.name, job.setup.device);
+        return true;
+    }
+
+    QStringList plotted;            // drawing names, in plot order
+    QList<cadcmd::PlotJob> jobs;
+    std::optional<QString> failWith; // every plot fails with this reason
+
+private:
+    const FakePrinters& m_printers;
+    const cad::HostModel& m_model;
+};
