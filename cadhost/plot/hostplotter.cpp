@@ -2,17 +2,21 @@
 
 #include "cupsjob.h"
 #include "pdfplot.h"
+#include "plotoutput.h"
 
 #include "cadhost/model/drawingmodel.h"
+#include "config/safefile.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
+
+#include <sys/stat.h>
 
 namespace cadplot {
 namespace {
@@ -36,14 +40,27 @@ QString oneField(QString text)
     return text;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
+bool cancelled(const cadcmd::PlotJob& job)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    return job.cancel && job.cancel->load();
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
+{
+    try {
+        safefile::writeFile(path, bytes);
+        return true;
+    } catch (const safefile::WriteError& e) {
+        *error = QStringLiteral("cannot write %1").arg(e.message());
         return false;
     }
-    return true;
+}
+
+// A name no file or link has yet.
+bool taken(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 } // namespace
@@ -63,17 +80,9 @@ const QList<HostPlotter::Device>& HostPlotter::deviceList()
     return *m_devices;
 }
 
-const HostPlotter::Device* HostPlotter::device(const QString& name)
-{
-    for (const Device& d : deviceList()) {
-        if (d.name == name)
-            return &d;
-    }
-    return nullptr;
-}
-
 QStringList HostPlotter::devices()
 {
+    const QMutexLocker lock(&m_deviceLock);
     QStringList names;
     for (const Device& d : deviceList())
         names.append(d.name);
@@ -82,9 +91,12 @@ QStringList HostPlotter::devices()
 
 QStringList HostPlotter::papers(const QString& name)
 {
+    const QMutexLocker lock(&m_deviceLock);
     QStringList names;
-    if (const Device* d = device(name)) {
-        for (const QPageSize& size : d->papers)
+    for (const Device& d : deviceList()) {
+        if (d.name != name)
+            continue;
+        for (const QPageSize& size : d.papers)
             names.append(size.name());
     }
     return names;
@@ -97,36 +109,72 @@ QStringList HostPlotter::styleTables()
 
 void HostPlotter::refresh()
 {
+    const QMutexLocker lock(&m_deviceLock);
     m_devices.reset();
+}
+
+std::optional<HostPlotter::Sheet> HostPlotter::sheetFor(const cadcmd::PageSetup& setup, QString* message)
+{
+    const QMutexLocker lock(&m_deviceLock);
+    for (const Device& d : deviceList()) {
+        if (d.name != setup.device)
+            continue;
+        for (const QPageSize& size : d.papers) {
+            if (size.name() != setup.paper)
+                continue;
+            Sheet sheet{d, size, size.key(), {}};
+            if (d.cups) {
+                QPrinter printer(QPrinterInfo::printerInfo(d.name), QPrinter::HighResolution);
+                printer.setPageSize(size);
+                QPageLayout layout = printer.pageLayout();
+                layout.setUnits(QPageLayout::Millimeter);
+                sheet.margins = layout.minimumMargins();
+            }
+            return sheet;
+        }
+        *message = QStringLiteral("the device \"%1\" has no paper \"%2\"").arg(setup.device, setup.paper);
+        return std::nullopt;
+    }
+    *message = QStringLiteral("no plot device \"%1\"").arg(setup.device);
+    return std::nullopt;
 }
 
 bool HostPlotter::plot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message)
 {
-    const cadcmd::PageSetup& setup = job.setup;
-    const Device* target = device(setup.device);
-    const QPageSize* paper = nullptr;
-    if (target) {
-        for (const QPageSize& size : target->papers) {
-            if (size.name() == setup.paper)
-                paper = &size;
-        }
-    }
+    const std::optional<Sheet> sheet = sheetFor(job.setup, message);
+    if (!sheet)
+        return failPlot(doc, job, message);
+    // A refused file name fails before the drawing is rendered.
+    if (!job.outputFile.isEmpty() && !outputPath(doc, job.outputFile, message))
+        return failPlot(doc, job, message);
     QByteArray pdf;
-    QString file;
-    bool ok = false;
-    if (!target)
-        *message = QStringLiteral("no plot device \"%1\"").arg(setup.device);
-    else if (!paper)
-        *message = QStringLiteral("the device \"%1\" has no paper \"%2\"").arg(setup.device, setup.paper);
-    else
-        ok = render(doc, setup, *target, *paper, &pdf, message) && deliver(doc, job, pdf, &file, message);
-    record(doc, setup, ok ? *message : QStringLiteral("failed: ") + *message, file);
-    return ok;
+    if (!render(doc, job, *sheet, &pdf, message))
+        return failPlot(doc, job, message);
+    if (!job.outputFile.isEmpty())
+        return toFile(doc, job, pdf, message);
+    if (!sheet->device.cups)
+        return toFolder(doc, job, pdf, message);
+    return toPrinter(doc, job, *sheet, pdf, message);
 }
 
-bool HostPlotter::render(const cad::Document& doc, const cadcmd::PageSetup& setup, const Device& device,
-                         const QPageSize& paper, QByteArray* pdf, QString* message)
+bool HostPlotter::failPlot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message)
 {
+    if (cancelled(job)) {
+        // The host is quitting: nothing more is written, not even a record.
+        if (message->isEmpty())
+            *message = QStringLiteral("cancelled");
+        return false;
+    }
+    QString why;
+    if (!record(doc, job.setup, QStringLiteral("failed: ") + *message, QString(), &why))
+        *message += QStringLiteral(" (not recorded: %1)").arg(why);
+    return false;
+}
+
+bool HostPlotter::render(const cad::Document& doc, const cadcmd::PlotJob& job, const Sheet& sheet, QByteArray* pdf,
+                         QString* message)
+{
+    const cadcmd::PageSetup& setup = job.setup;
     std::optional<PlotStyleTable> styles;
     if (setup.useStyles && !setup.styleTable.isEmpty()) {
         styles = m_styles.load(setup.styleTable, message);
@@ -144,54 +192,125 @@ bool HostPlotter::render(const cad::Document& doc, const cadcmd::PageSetup& setu
         return entities[entity].attributes[attribute].text;
     };
     input.setup = setup;
-    input.paper = paper;
-    if (device.cups) {
-        QPrinter printer(QPrinterInfo::printerInfo(device.name), QPrinter::HighResolution);
-        printer.setPageSize(paper);
-        QPageLayout layout = printer.pageLayout();
-        layout.setUnits(QPageLayout::Millimeter);
-        input.margins = layout.minimumMargins();
-    }
+    input.paper = sheet.paper;
+    input.margins = sheet.margins;
     input.styles = styles ? &*styles : nullptr;
     input.title = doc.name;
+    input.cancel = job.cancel;
+    input.caps = m_options.caps;
     QBuffer buffer(pdf);
     return writePdf(input, &buffer, message);
 }
 
-bool HostPlotter::deliver(const cad::Document& doc, const cadcmd::PlotJob& job, const QByteArray& pdf, QString* file,
-                          QString* message)
+std::optional<QString> HostPlotter::outputPath(const cad::Document& doc, const QString& answer,
+                                               QString* message) const
 {
-    if (!job.outputFile.isEmpty()) {
-        *file = QFileInfo(job.outputFile).isAbsolute() ? job.outputFile : doc.prefix + job.outputFile;
-        if (!writeFile(*file, pdf, message))
-            return false;
-        *message = QStringLiteral("written to %1").arg(*file);
-        return true;
-    }
-    const Device* target = device(job.setup.device);
-    QString copyError;
-    if (!m_options.plotFolder.isEmpty()) {
-        *file = keepCopy(doc, pdf, &copyError);
-        if (file->isEmpty() && !target->cups) {
-            *message = copyError;
-            return false;
+    const QString path = QFileInfo(answer).isAbsolute() ? answer : doc.prefix + answer;
+    std::optional<QString> checked = checkOutputFile(path, {doc.path}, message);
+    if (checked && !m_options.plotFolder.isEmpty()) {
+        const QFileInfo records(QDir(m_options.plotFolder).filePath(QStringLiteral("plots.tsv")));
+        if (records.exists() && records.canonicalFilePath() == QFileInfo(*checked).canonicalFilePath()) {
+            *message = QStringLiteral("cannot plot to %1: it is the plot folder's record of plots").arg(path);
+            return std::nullopt;
         }
     }
-    if (!target->cups) {
-        *message = QStringLiteral("written to %1").arg(*file);
-        return true;
-    }
-    QString media;
-    for (const QPageSize& size : target->papers) {
-        if (size.name() == job.setup.paper)
-            media = size.key();
-    }
-    const int jobId = printPdf(target->name, doc.name, media, pdf, message);
-    if (jobId == 0)
+    return checked;
+}
+
+bool HostPlotter::toFile(const cad::Document& doc, const cadcmd::PlotJob& job, const QByteArray& pdf,
+                         QString* message)
+{
+    const QMutexLocker lock(&m_folderLock);
+    if (cancelled(job)) {
+        *message = QStringLiteral("cancelled");
         return false;
-    *message = QStringLiteral("sent to %1 as job %2").arg(target->name).arg(jobId);
-    if (!copyError.isEmpty())
-        *message += QStringLiteral(" (no copy: %1)").arg(copyError);
+    }
+    // Checked again: the name may have become something else while the plot rendered.
+    const std::optional<QString> path = outputPath(doc, job.outputFile, message);
+    if (!path || !writeWhole(*path, pdf, message))
+        return failPlot(doc, job, message);
+    const QString outcome = QStringLiteral("written to %1").arg(*path);
+    QString why;
+    if (!record(doc, job.setup, outcome, *path, &why)) {
+        // The file is written and stays; the plot still failed as a whole.
+        *message = QStringLiteral("%1, but the plot was not recorded: %2").arg(outcome, why);
+        return false;
+    }
+    *message = outcome;
+    return true;
+}
+
+bool HostPlotter::toFolder(const cad::Document& doc, const cadcmd::PlotJob& job, const QByteArray& pdf,
+                           QString* message)
+{
+    const QMutexLocker lock(&m_folderLock);
+    if (cancelled(job)) {
+        *message = QStringLiteral("cancelled");
+        return false;
+    }
+    const QString path = keepCopy(doc, pdf, message);
+    if (path.isEmpty())
+        return failPlot(doc, job, message);
+    const QString outcome = QStringLiteral("written to %1").arg(path);
+    QString why;
+    if (!record(doc, job.setup, outcome, path, &why)) {
+        QFile::remove(path);
+        *message = QStringLiteral("not written: the plot could not be recorded: %1").arg(why);
+        return false;
+    }
+    *message = outcome;
+    return true;
+}
+
+bool HostPlotter::toPrinter(const cad::Document& doc, const cadcmd::PlotJob& job, const Sheet& sheet,
+                            const QByteArray& pdf, QString* message)
+{
+    const QMutexLocker lock(&m_folderLock);
+    const QString printer = sheet.device.name;
+    const auto notSent = [&](const QString& why) {
+        *message = QStringLiteral("not sent: %1").arg(why);
+        return failPlot(doc, job, message);
+    };
+    if (cancelled(job)) {
+        *message = QStringLiteral("cancelled");
+        return false;
+    }
+    // The copy first: when the folder is full nothing is printed.
+    QString copy;
+    QString why;
+    if (!m_options.plotFolder.isEmpty()) {
+        copy = keepCopy(doc, pdf, &why);
+        if (copy.isEmpty())
+            return notSent(QStringLiteral("no copy could be kept: %1").arg(why));
+    }
+    const int id = submitHeldPdf(printer, doc.name, sheet.media, pdf, &why);
+    if (id == 0) {
+        if (!copy.isEmpty())
+            QFile::remove(copy);
+        return notSent(why);
+    }
+    // Takes the held job back; says so when even that fails.
+    const auto takeBack = [&](const QString& reason) {
+        if (!copy.isEmpty())
+            QFile::remove(copy);
+        QString cancelWhy;
+        *message = cancelJob(printer, id, &cancelWhy)
+                       ? QStringLiteral("%1; job %2 was cancelled").arg(reason).arg(id)
+                       : QStringLiteral("%1; job %2 is held on %3 and could not be cancelled: %4")
+                             .arg(reason).arg(id).arg(printer, cancelWhy);
+        return false;
+    };
+    if (cancelled(job))
+        return takeBack(QStringLiteral("cancelled"));
+    const QString outcome = QStringLiteral("sent to %1 as job %2").arg(printer).arg(id);
+    if (!record(doc, job.setup, outcome, copy, &why))
+        return takeBack(QStringLiteral("not sent: the plot could not be recorded: %1").arg(why));
+    if (!releaseJob(id, &why)) {
+        takeBack(QStringLiteral("not sent: job %1 could not be released: %2").arg(id).arg(why));
+        // The line just written says sent; this one below it corrects that.
+        return failPlot(doc, job, message);
+    }
+    *message = outcome;
     return true;
 }
 
@@ -202,17 +321,18 @@ QString HostPlotter::keepCopy(const cad::Document& doc, const QByteArray& pdf, Q
     QString path;
     for (int n = 1;; ++n) {
         path = dir.filePath(QStringLiteral("%1-%2.pdf").arg(base).arg(n));
-        if (!QFileInfo::exists(path))
+        if (!taken(path))
             break;
     }
-    return writeFile(path, pdf, error) ? path : QString();
+    return writeWhole(path, pdf, error) ? path : QString();
 }
 
-void HostPlotter::record(const cad::Document& doc, const cadcmd::PageSetup& setup, const QString& outcome,
-                         const QString& file)
+bool HostPlotter::record(const cad::Document& doc, const cadcmd::PageSetup& setup, const QString& outcome,
+                         const QString& file, QString* error)
 {
     if (m_options.plotFolder.isEmpty())
-        return;
+        return true;
+    const QMutexLocker lock(&m_folderLock);
     const QString scale = setup.fit ? QStringLiteral("fit")
                                     : QStringLiteral("%1:%2").arg(setup.paperUnits).arg(setup.drawingUnits);
     const QStringList fields = {QDateTime::currentDateTime().toString(Qt::ISODate), doc.path, setup.device,
@@ -221,9 +341,20 @@ void HostPlotter::record(const cad::Document& doc, const cadcmd::PageSetup& setu
     QStringList line;
     for (const QString& f : fields)
         line.append(oneField(f));
-    QFile tsv(QDir(m_options.plotFolder).filePath(QStringLiteral("plots.tsv")));
-    if (tsv.open(QIODevice::WriteOnly | QIODevice::Append))
-        tsv.write((line.join(u'\t') + u'\n').toUtf8());
+    const QString path = QDir(m_options.plotFolder).filePath(QStringLiteral("plots.tsv"));
+    // Opening a pipe put in its place would wait for a reader.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *error = QStringLiteral("%1 is not a regular file").arg(path);
+        return false;
+    }
+    try {
+        safefile::appendToFile(path, (line.join(u'\t') + u'\n').toUtf8());
+        return true;
+    } catch (const safefile::WriteError& e) {
+        *error = QStringLiteral("cannot write %1").arg(e.message());
+        return false;
+    }
 }
 
 } // namespace cadplot

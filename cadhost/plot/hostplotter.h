@@ -3,13 +3,22 @@
 // cadhost's plots: rendered to PDF and sent to a CUPS printer, or written
 // to a file; with a plot folder each plot is also kept there as a PDF with
 // a line in plots.tsv, and the device "PDF" only writes there.
+//
+// A plot is reported done only when all of it was: the PDF, its
+// copy, its line in plots.tsv and the CUPS job. Files are written whole or
+// not at all (safefile). plot() may run on a worker thread while the other
+// calls come from the main one; a plot whose job's cancel flag is set ends
+// as failed with nothing sent or written.
 
+#include "plotcost.h"
 #include "plotstylelibrary.h"
 
 #include "cadhost/model/plotbackend.h"
 
 #include <QList>
 #include <QMarginsF>
+#include <QMutex>
+#include <QRecursiveMutex>
 #include <QPageSize>
 #include <optional>
 
@@ -19,6 +28,7 @@ struct PlotterOptions
 {
     QString styleFolder; // empty: the built-in tables
     QString plotFolder;  // empty: no copies, no "PDF" device
+    PlotCaps caps{};     // what a drawing may expand to and draw
 };
 
 class HostPlotter : public cad::PlotBackend
@@ -41,18 +51,34 @@ private:
         QList<QPageSize> papers;
         bool cups = true;
     };
-    const QList<Device>& deviceList();
-    const Device* device(const QString& name);
-    bool render(const cad::Document& doc, const cadcmd::PageSetup& setup, const Device& device,
-                const QPageSize& paper, QByteArray* pdf, QString* message);
-    bool deliver(const cad::Document& doc, const cadcmd::PlotJob& job, const QByteArray& pdf, QString* file,
-                 QString* message);
+    struct Sheet // what the plot was asked for, looked up once
+    {
+        Device device;
+        QPageSize paper;
+        QString media; // the queue's key of the paper
+        QMarginsF margins;
+    };
+    const QList<Device>& deviceList(); // m_deviceLock held
+    std::optional<Sheet> sheetFor(const cadcmd::PageSetup& setup, QString* message);
+    bool render(const cad::Document& doc, const cadcmd::PlotJob& job, const Sheet& sheet, QByteArray* pdf,
+                QString* message);
+    std::optional<QString> outputPath(const cad::Document& doc, const QString& answer, QString* message) const;
+    // Records a failed plot (not a cancelled one); false.
+    bool failPlot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message);
+    bool toFile(const cad::Document& doc, const cadcmd::PlotJob& job, const QByteArray& pdf, QString* message);
+    bool toFolder(const cad::Document& doc, const cadcmd::PlotJob& job, const QByteArray& pdf, QString* message);
+    bool toPrinter(const cad::Document& doc, const cadcmd::PlotJob& job, const Sheet& sheet, const QByteArray& pdf,
+                   QString* message);
     QString keepCopy(const cad::Document& doc, const QByteArray& pdf, QString* error);
-    void record(const cad::Document& doc, const cadcmd::PageSetup& setup, const QString& outcome, const QString& file);
+    bool record(const cad::Document& doc, const cadcmd::PageSetup& setup, const QString& outcome, const QString& file,
+                QString* error);
 
-    PlotterOptions m_options;
-    PlotStyleLibrary m_styles;
+    const PlotterOptions m_options;
+    const PlotStyleLibrary m_styles;
+    QMutex m_deviceLock; // the device list, and CUPS lookups through Qt
     std::optional<QList<Device>> m_devices; // read at first use and at each refresh
+    // A copy's name is taken, the copy written and its line appended by one plot at a time.
+    QRecursiveMutex m_folderLock;
 };
 
 } // namespace cadplot

@@ -14,7 +14,7 @@ namespace {
 using dxf::Item;
 using dxf::Kind;
 constexpr double kPi = std::numbers::pi;
-constexpr int kMaxDepth = 16;        // nested block references; deeper ones are cycles or worse
+constexpr quint64 kCheckEvery = 4096; // primitives and instances between reads of the cancel flag
 constexpr double kDefaultLw = 0.25;  // mm, for "default" lineweights
 constexpr double kThinnest = 0.0;    // a width of 0 is the device's thinnest line
 constexpr double kFontEm = 100;      // texts are laid out at this pixel size, then scaled
@@ -50,57 +50,108 @@ DrawingPainter::DrawingPainter(const dxf::Geometry& geometry, PaintOptions optio
 
 DrawingPainter::~DrawingPainter() = default;
 
-void DrawingPainter::paint(QPainter& painter, const QTransform& worldToDevice)
+bool DrawingPainter::paint(QPainter& painter, const QTransform& worldToDevice, QString* error)
 {
     m_painter = &painter;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setFont(m_font);
-    Context ctx;
-    ctx.toDevice = worldToDevice;
-    items(m_g.modelFirst, m_g.modelCount, ctx, 0);
+    const bool ok = walk(worldToDevice, error);
     painter.restore();
     m_painter = nullptr;
+    return ok;
 }
 
-QRectF DrawingPainter::extents()
+std::optional<QRectF> DrawingPainter::extents(QString* error)
 {
     m_painter = nullptr;
     m_bounds = QRectF();
-    items(m_g.modelFirst, m_g.modelCount, Context{}, 0);
+    if (!walk(QTransform(), error))
+        return std::nullopt;
     return m_bounds;
+}
+
+bool DrawingPainter::walk(const QTransform& worldToDevice, QString* error)
+{
+    m_stop = Stop::No;
+    m_primitives = m_instances = m_nextCheck = 0;
+    Context ctx;
+    ctx.toDevice = worldToDevice;
+    account(0, 0); // a plot cancelled before it starts draws nothing
+    items(m_g.modelFirst, m_g.modelCount, ctx, 0);
+    switch (m_stop) {
+    case Stop::No:
+        return true;
+    case Stop::Cancelled:
+        *error = QStringLiteral("cancelled");
+        break;
+    case Stop::Primitives:
+        *error = QStringLiteral("the drawing is too complex to plot: more than %1 primitives").arg(m_o.caps.primitives);
+        break;
+    case Stop::Instances:
+        *error = QStringLiteral("the drawing is too complex to plot: more than %1 block instances").arg(m_o.caps.instances);
+        break;
+    case Stop::Nesting:
+        *error = QStringLiteral("blocks nest more than %1 levels deep").arg(m_o.caps.nesting);
+        break;
+    }
+    return false;
+}
+
+bool DrawingPainter::account(quint64 primitives, quint64 instances)
+{
+    if (m_stop != Stop::No)
+        return false;
+    m_primitives += primitives;
+    m_instances += instances;
+    if (m_primitives > m_o.caps.primitives)
+        m_stop = Stop::Primitives;
+    else if (m_instances > m_o.caps.instances)
+        m_stop = Stop::Instances;
+    else if (m_primitives + m_instances >= m_nextCheck) {
+        m_nextCheck = m_primitives + m_instances + kCheckEvery;
+        if (m_o.cancel && m_o.cancel->load(std::memory_order_relaxed))
+            m_stop = Stop::Cancelled;
+    }
+    return m_stop == Stop::No;
 }
 
 void DrawingPainter::items(quint32 first, quint32 count, const Context& ctx, int depth)
 {
     const quint32 end = std::min<quint32>(first + count, static_cast<quint32>(m_g.items.size()));
-    for (quint32 i = first; i < end; ++i)
+    for (quint32 i = first; i < end && m_stop == Stop::No; ++i)
         item(m_g.items[i], ctx, depth);
 }
 
 void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
 {
-    const qint32 layerIndex = it.layer == 0 && ctx.parentLayer >= 0 ? ctx.parentLayer : it.layer;
-    const dxf::Layer& layer = m_g.layers[static_cast<size_t>(std::clamp<qint32>(layerIndex, 0, qint32(m_g.layers.size()) - 1))];
-    if (!layer.on || layer.frozen || !layer.plot)
+    qint32 layerIndex = 0;
+    if (!layerPlots(m_g, it.layer, ctx.parentLayer, &layerIndex))
         return;
+    if (!account(primitivesOf(m_g, it), 0))
+        return;
+    const dxf::Layer& layer = m_g.layers[static_cast<size_t>(std::clamp<qint32>(layerIndex, 0, qint32(m_g.layers.size()) - 1))];
 
     qint32 color = it.color == dxf::kByLayer ? layer.color : it.color == dxf::kByBlock ? ctx.byBlockColor : it.color;
     qint16 lw = it.lineweight == dxf::kLwByLayer ? layer.lineweight
               : it.lineweight == dxf::kLwByBlock ? ctx.byBlockLineweight : it.lineweight;
 
     if (it.kind == Kind::Insert) {
-        if (it.ref < 0 || depth >= kMaxDepth)
+        if (it.ref < 0 || static_cast<size_t>(it.ref) >= m_g.blocks.size())
             return;
+        if (depth >= m_o.caps.nesting) {
+            m_stop = Stop::Nesting;
+            return;
+        }
         const dxf::Block& block = m_g.blocks[static_cast<size_t>(it.ref)];
         const double* n = m_g.at(it);
-        const int columns = static_cast<int>(n[6]), rows = static_cast<int>(n[7]);
+        const int columns = cellsOf(n) ? static_cast<int>(n[6]) : 0, rows = cellsOf(n) ? static_cast<int>(n[7]) : 0;
         Context child;
         child.parentLayer = layerIndex;
         child.byBlockColor = color;
         child.byBlockLineweight = lw;
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c) {
+        for (int r = 0; r < rows && m_stop == Stop::No; ++r) {
+            for (int c = 0; c < columns && account(0, 1); ++c) {
                 const double dx = n[0] + c * n[8] + r * n[10], dy = n[1] + c * n[9] + r * n[11];
                 const QTransform place = QTransform::fromTranslate(-block.base[0], -block.base[1])
                                          * QTransform(n[2], n[3], n[4], n[5], dx, dy);

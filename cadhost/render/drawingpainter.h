@@ -5,13 +5,16 @@
 // lineweights, blocks, and the plot style table.
 
 #include "dxfgeometry.h"
+#include "plotcost.h"
 #include "plotstyletable.h"
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QRectF>
 #include <QTransform>
+#include <atomic>
 #include <functional>
+#include <optional>
 
 class QPainter;
 class QPainterPath;
@@ -27,6 +30,11 @@ struct PaintOptions
     // The current value of an attribute of the drawing model, which may have
     // been written since the file was read.
     std::function<QString(int entity, int attribute)> attributeText;
+    // Set from another thread to stop; checked every few thousand primitives.
+    const std::atomic<bool>* cancel = nullptr;
+    // Measured before painting (measurePlot); held again while painting, so
+    // that no walk runs past them whoever calls it.
+    PlotCaps caps;
 };
 
 class DrawingPainter
@@ -35,9 +43,12 @@ public:
     DrawingPainter(const dxf::Geometry& geometry, PaintOptions options);
     ~DrawingPainter();
 
-    void paint(QPainter& painter, const QTransform& worldToDevice);
-    // The bounding box of model space, in drawing units; empty when nothing is drawn.
-    QRectF extents();
+    // False with the reason when cancelled or past a cap; the page then
+    // holds what was drawn until then.
+    bool paint(QPainter& painter, const QTransform& worldToDevice, QString* error);
+    // The bounding box of model space, in drawing units; empty when nothing
+    // is drawn; nullopt with the reason when cancelled or past a cap.
+    std::optional<QRectF> extents(QString* error);
 
 private:
     struct Context;
@@ -50,6 +61,8 @@ private:
                   double alignX, double alignY, const Context& ctx, const QColor& color, int style);
     void stroke(const QPainterPath& devicePath, const QColor& color, double widthMm);
     void include(const QRectF& deviceBox); // while extents are measured
+    bool walk(const QTransform& worldToDevice, QString* error);
+    bool account(quint64 primitives, quint64 instances); // false once the walk must stop
 
     const dxf::Geometry& m_g;
     PaintOptions m_o;
@@ -58,6 +71,10 @@ private:
     QFont m_font;
     QFontMetricsF m_metrics{m_font};
     double m_capRatio = 0.7; // cap height / em of m_font
+    enum class Stop { No, Cancelled, Primitives, Instances, Nesting } m_stop = Stop::No;
+    quint64 m_primitives = 0;
+    quint64 m_instances = 0;
+    quint64 m_nextCheck = 0; // work done when the cancel flag is read next
 };
 
 } // namespace cadplot

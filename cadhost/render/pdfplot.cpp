@@ -20,7 +20,17 @@ PaintOptions optionsFor(const PlotInput& input, double devicePerMm)
     o.devicePerMm = devicePerMm;
     o.fontFamily = cjkFontFamily();
     o.attributeText = input.attributeText;
+    o.cancel = input.cancel;
+    o.caps = input.caps;
     return o;
+}
+
+bool cancelled(const PlotInput& input, QString* error)
+{
+    if (!input.cancel || !input.cancel->load())
+        return false;
+    *error = QStringLiteral("cancelled");
+    return true;
 }
 
 } // namespace
@@ -38,22 +48,33 @@ QString cjkFontFamily()
     return family;
 }
 
-QRectF plotArea(const PlotInput& input)
+std::optional<QRectF> plotArea(const PlotInput& input, QString* error)
 {
     const QRectF limits(QPointF(input.limMin[0], input.limMin[1]), QPointF(input.limMax[0], input.limMax[1]));
     if (!input.setup.extents || !input.geometry)
         return limits.normalized();
-    const QRectF extents = DrawingPainter(*input.geometry, optionsFor(input, 1)).extents();
-    return extents.isEmpty() ? limits.normalized() : extents;
+    const std::optional<QRectF> extents = DrawingPainter(*input.geometry, optionsFor(input, 1)).extents(error);
+    if (!extents)
+        return std::nullopt;
+    return extents->isEmpty() ? limits.normalized() : *extents;
 }
 
 bool writePdf(const PlotInput& input, QIODevice* out, QString* error)
 {
+    if (cancelled(input, error))
+        return false;
+    // A cheap count first: a drawing that multiplies past the caps is
+    // refused in milliseconds instead of after drawing what it can.
+    if (input.geometry && !measurePlot(*input.geometry, input.caps, error))
+        return false;
+    const std::optional<QRectF> area = plotArea(input, error);
+    if (!area)
+        return false;
     if (!out->isOpen() && !out->open(QIODevice::WriteOnly)) {
         *error = out->errorString();
         return false;
     }
-    const Placement place = placeArea(input.setup, input.paper, input.margins, plotArea(input));
+    const Placement place = placeArea(input.setup, input.paper, input.margins, *area);
     QPdfWriter writer(out);
     writer.setResolution(kResolution);
     writer.setTitle(input.title);
@@ -72,13 +93,14 @@ bool writePdf(const PlotInput& input, QIODevice* out, QString* error)
     const double devicePerMm = kResolution / 25.4;
     if (input.geometry) {
         DrawingPainter drawing(*input.geometry, optionsFor(input, devicePerMm));
-        drawing.paint(painter, place.worldToMm * QTransform::fromScale(devicePerMm, devicePerMm));
+        if (!drawing.paint(painter, place.worldToMm * QTransform::fromScale(devicePerMm, devicePerMm), error))
+            return false;
     }
     if (!painter.end()) {
         *error = QStringLiteral("the PDF could not be finished");
         return false;
     }
-    return true;
+    return !cancelled(input, error);
 }
 
 } // namespace cadplot

@@ -4,10 +4,13 @@
 
 #include "pagesetup.h"
 #include "placement.h"
+#include "plotcost.h"
 #include "plotstyletable.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <optional>
 
 class QIODevice;
 
@@ -28,12 +31,21 @@ struct PlotInput
     QMarginsF margins;                      // unprintable edges, portrait, mm
     const PlotStyleTable* styles = nullptr; // none: colours as drawn
     QString title;                          // the PDF's title
+    // Set from another thread to stop the plot ("cancelled").
+    const std::atomic<bool>* cancel = nullptr;
+    PlotCaps caps;
 };
 
-// The plot area: limits, or the extents of what is drawn (the limits when nothing is).
-QRectF plotArea(const PlotInput& input);
+// The plot area: limits, or the extents of what is drawn (the limits when
+// nothing is); nullopt with the reason when measuring was cancelled or
+// passed a cap.
+std::optional<QRectF> plotArea(const PlotInput& input, QString* error);
 
-// Writes the page; false with the reason when it cannot.
+// Writes the page; false with the reason when it cannot. A drawing past the
+// caps or with blocks that insert themselves is refused before anything is
+// drawn or written to out; a cancelled plot stops within a few thousand
+// primitives. Either way out may then hold an unfinished page: write to a
+// buffer and keep it only on success. Safe to run off the main thread.
 bool writePdf(const PlotInput& input, QIODevice* out, QString* error);
 
 // A family that can show Japanese text, or empty when none is installed.
