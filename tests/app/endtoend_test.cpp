@@ -326,8 +326,9 @@ TEST(EndToEnd, RunsSurviveAHostThatDiesOrHangsMidRun)
                 EXPECT_FALSE(form.Button3->isEnabled());
                 EXPECT_FALSE(form.Button4->isEnabled());
                 EXPECT_FALSE(form.RunFlag);
-                if (run.name != std::string("取得")) // 取得's bar shows how far it came
+                if (run.name != std::string("取得")) { // 取得's bar shows how far it came
                     EXPECT_EQ(form.ProgressBar1->value(), 0);
+                }
                 const QString status = form.StatusLine->text();
                 ASSERT_TRUE(status.contains(run.failedPrefix)) << status.toStdString();
                 const QString failed = status.section(run.failedPrefix, 1);
@@ -569,6 +570,87 @@ TEST_F(PlotCommandOnCups, PrintsTheRowsOnAPrivateCupsQueue)
     for (int i = 1; i <= 3; ++i)
         expected << rows[i][1];
     EXPECT_EQ(byId, expected);
+}
+
+} // namespace
+
+namespace {
+
+// The host refuses: a plot to a device it does not have, with a plot style
+// table it does not know. Each drawing is reported failed, nothing is
+// plotted, and the program says so by its exit code.
+TEST_F(PlotCommand, PlotsTheHostRefusesAreFailedDrawings)
+{
+    for (const QStringList& args : {QStringList{u"--printer"_s, u"Bogus"_s},
+                                    QStringList{u"--printer"_s, u"PDF"_s, u"--style"_s, u"nosuch.ctb"_s}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const ProgramRun plot = plotFirstThree(args);
+        EXPECT_EQ(plot.rc, 1) << plot.out.toStdString() << plot.err.toStdString();
+        EXPECT_EQ(plot.out.count(u"\tfailed\t"_s), 3) << plot.out.toStdString();
+        EXPECT_TRUE(plot.out.contains(u"3 件中 0 件を印刷、3 件失敗"_s)) << plot.out.toStdString();
+        EXPECT_FALSE(plot.out.contains(u"\tdone"_s)) << plot.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(plotDir + u"/plots.tsv"_s)) << "nothing was plotted";
+}
+
+// A save the host refuses (the file changed on disk since the host opened
+// it) is reported as not saved, the run fails, and the file is left as the
+// other program wrote it.
+TEST(EndToEnd, ASaveTheHostRefusesIsNotSavedAndFailsTheRun)
+{
+    QTemporaryDir work;
+    QStringList copies;
+    for (const QString& path : sampleDrawings()) {
+        const QFileInfo info(path);
+        const QString copy = work.filePath(info.dir().dirName() + u"/"_s + info.fileName());
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        ASSERT_TRUE(QFile::copy(path, copy));
+        copies << copy;
+    }
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    CadHostProcess cadhost;
+    ASSERT_TRUE(cadhost.start(bus.address(), copies)) << cadhost.errorOutput().toStdString();
+    QTemporaryDir dir, state;
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+
+    const QString table = dir.filePath(u"info.tsv"_s);
+    const ProgramRun exported = runProgram(dir, bus.address(), {u"export"_s, table});
+    ASSERT_EQ(exported.rc, 0) << exported.err.toStdString();
+    QList<QStringList> records = cli::parseTsv(QString::fromUtf8(fileBytes(table)));
+    ASSERT_GE(records.size(), 3);
+    const int titleField = int(records[0].indexOf(u"図面名称"_s));
+    ASSERT_GT(titleField, 0);
+    // Two drawings get new titles; the first one's file is changed by someone else.
+    records[1][titleField] = u"改訂 1"_s;
+    records[2][titleField] = u"改訂 2"_s;
+    cli::Table t{records[0], {records[1], records[2]}};
+    QString text;
+    QTextStream stream(&text);
+    cli::writeTsv(stream, t);
+    stream.flush();
+    QFile out(table);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(text.toUtf8());
+    out.close();
+
+    const QString changed = records[1].last() + records[1][1];
+    const QString kept = records[2].last() + records[2][1];
+    QByteArray theirs = fileBytes(changed);
+    theirs.prepend("999\nedited elsewhere\n");
+    {
+        QFile f(changed);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(theirs);
+    }
+
+    const ProgramRun update = runProgram(dir, bus.address(), {u"update"_s, table, u"--save"_s});
+    EXPECT_EQ(update.rc, 1) << update.out.toStdString() << update.err.toStdString();
+    EXPECT_TRUE(update.out.contains(u"not saved\t"_s + changed + u"\t"_s)) << update.out.toStdString();
+    EXPECT_TRUE(update.out.contains(u"\nsaved\t"_s + kept)) << update.out.toStdString();
+    EXPECT_EQ(fileBytes(changed), theirs) << "the other program's file is left alone";
+    EXPECT_FALSE(QFile::exists(QFileInfo(changed).path() + u"/"_s + QFileInfo(changed).completeBaseName() + u".bak"_s));
+    EXPECT_TRUE(ezdxfTexts(kept).contains(u"改訂 2"_s));
 }
 
 } // namespace
