@@ -49,6 +49,13 @@ public:
     ~Fd() { reset(); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&& other) noexcept
+    {
+        reset();
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+        return *this;
+    }
     int get() const { return m_fd; }
     void reset()
     {
@@ -241,7 +248,12 @@ void appendToFile(const QString& path, const QByteArray& bytes)
     if (const int e = injected(Stage::Open, path))
         fail(path, e);
     // Non-blocking: a FIFO put in place of the log must not hang the writer.
-    Fd fd(::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, defaultMode()));
+    bool created = false;
+    Fd fd(::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0 && errno == ENOENT) {
+        fd = Fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, defaultMode()));
+        created = fd.get() >= 0;
+    }
     if (fd.get() < 0)
         fail(path, errno);
     struct stat st {};
@@ -254,8 +266,10 @@ void appendToFile(const QString& path, const QByteArray& bytes)
     if (!e)
         e = syncFd(fd.get(), path);
     if (e) {
-        // No half line stays behind.
+        // No half line stays behind, nor a file this append created.
         [[maybe_unused]] const int rc = ::ftruncate(fd.get(), oldSize);
+        if (created)
+            ::unlink(name.constData());
         fail(path, e);
     }
     if (const int c = fd.close())

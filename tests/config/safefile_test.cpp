@@ -135,6 +135,9 @@ TEST_F(SafeFile, AFailedAppendLeavesNoHalfLine)
     safefile::setFaultForTests([](Stage s, const QString&) { return s == Stage::Sync ? EIO : 0; });
     EXPECT_THROW(safefile::appendToFile(log, "line 3\n"), safefile::WriteError);
     EXPECT_EQ(readAll(log), "line 1\nline 2\n");
+    const QString fresh = path("update-runs.tsv");
+    EXPECT_THROW(safefile::appendToFile(fresh, "line 1\n"), safefile::WriteError);
+    EXPECT_FALSE(QFile::exists(fresh)) << "a failed first append leaves no empty log";
 }
 
 // The real thing: a small tmpfs filled up. A write under 16 KiB is the one
