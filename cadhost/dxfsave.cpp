@@ -4,73 +4,131 @@
 #include "dxfreader.h"
 #include "dxfwriter.h"
 
+#include "config/safefile.h"
 #include "host/hosterror.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <algorithm>
+#include <limits>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace cad {
 namespace {
 
 using host::HostError;
 
-QByteArray digestOf(const QByteArray& data)
+QByteArray encoded(const QString& path)
 {
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    return QFile::encodeName(path);
 }
 
-void writeAtomically(const QString& path, const QByteArray& data)
+QString systemError(int error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw HostError(QStringLiteral("%1 に書き込めません: %2").arg(path, file.errorString()));
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-struct Change
+[[noreturn]] void refuse(const QString& path, const QString& reason)
 {
-    Attribute* attribute;
-    DxfValueEdit edit;
-};
-
-QList<Change> changesOf(Document& doc)
-{
-    QList<Change> changes;
-    for (Entity& e : doc.modelSpace)
-        for (Attribute& a : e.attributes) {
-            if (a.text == a.fileText)
-                continue;
-            if (a.fileOffset < 0)
-                throw HostError(QStringLiteral("図面 %1 の属性 %2 にはファイル上の値の行がないため保存できません")
-                                    .arg(doc.name, a.tag));
-            try {
-                changes.append({&a, {a.fileOffset, a.fileLength, dxfEncodeText(a.text, doc.fileEncoding, doc.path)}});
-            } catch (const DxfError& error) {
-                throw HostError(error.message());
-            }
-        }
-    return changes;
+    throw HostError(QStringLiteral("%1 に保存できません: %2").arg(path, reason));
 }
 
-// After the save the values lie where the new file has them.
-void settle(Document& doc, const QList<Change>& changes)
+void checkCancel(const std::atomic<bool>* cancel, const QString& path)
 {
-    for (Entity& e : doc.modelSpace)
-        for (Attribute& a : e.attributes) {
-            if (a.fileOffset < 0)
-                continue;
-            qint64 shift = 0;
-            for (const Change& c : changes)
-                if (c.edit.offset < a.fileOffset)
-                    shift += c.edit.bytes.size() - c.edit.length;
-            a.fileOffset += shift;
-        }
-    for (const Change& c : changes) {
-        c.attribute->fileLength = c.edit.bytes.size();
-        c.attribute->fileText = c.attribute->text;
+    if (cancel && cancel->load())
+        throw HostError(QStringLiteral("%1 の保存を中止しました (ホストの終了)").arg(path));
+}
+
+// In pieces, so that a save of a large drawing can be abandoned meanwhile.
+QByteArray digestOf(const QByteArray& data, const std::atomic<bool>* cancel, const QString& path)
+{
+    constexpr qsizetype kPiece = qsizetype(8) << 20;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (qsizetype at = 0; at < data.size(); at += kPiece) {
+        checkCancel(cancel, path);
+        hash.addData(QByteArrayView(data).sliced(at, std::min(kPiece, data.size() - at)));
+    }
+    return hash.result();
+}
+
+// 0, or why this process may not write there.
+int accessError(const QString& path, int mode)
+{
+    return ::faccessat(AT_FDCWD, encoded(path).constData(), mode, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// Whatever would fail the drawing's write after its .bak was written is
+// looked for before either: a folder that takes no new file, a file or .bak
+// that cannot be replaced, too little room for both.
+void checkWritable(const QString& path, const QString& backup, qint64 bytes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (const int e = accessError(folder, W_OK | X_OK))
+        refuse(path, QStringLiteral("%1: %2").arg(folder, systemError(e)));
+    if (const int e = accessError(path, W_OK))
+        refuse(path, systemError(e));
+    if (const int e = QFileInfo::exists(backup) ? accessError(backup, W_OK) : 0)
+        refuse(path, QStringLiteral("%1: %2").arg(backup, systemError(e)));
+    struct statvfs fs {};
+    if (::statvfs(encoded(folder).constData(), &fs) == 0) {
+        const quint64 blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+        constexpr qint64 kSlack = 64 * 1024; // folder entries, partly used blocks
+        if (quint64(bytes + kSlack) > quint64(blocks) * fs.f_frsize)
+            refuse(path, systemError(ENOSPC));
     }
 }
+
+// The .bak there was before, under a second name while the save runs: a
+// save that fails once the new .bak is written puts the old one back.
+class PreviousBackup
+{
+public:
+    explicit PreviousBackup(QString backup) : m_backup(std::move(backup))
+    {
+        m_existed = QFileInfo::exists(m_backup);
+        if (!m_existed)
+            return;
+        const QFileInfo info(m_backup);
+        for (int n = 0; n < 100 && m_kept.isEmpty(); ++n) {
+            const QString kept = info.dir().filePath(
+                QStringLiteral(".%1.%2-%3").arg(info.fileName()).arg(::getpid()).arg(n));
+            if (::link(encoded(m_backup).constData(), encoded(kept).constData()) == 0)
+                m_kept = kept;
+            else if (errno != EEXIST)
+                break; // no hard links here: the old .bak cannot be kept
+        }
+    }
+    ~PreviousBackup()
+    {
+        if (!m_kept.isEmpty())
+            ::unlink(encoded(m_kept).constData());
+    }
+    PreviousBackup(const PreviousBackup&) = delete;
+    PreviousBackup& operator=(const PreviousBackup&) = delete;
+
+    void restore()
+    {
+        // When the .bak was never replaced, both names are links of one file
+        // and rename() does nothing: the destructor removes the second name.
+        if (!m_kept.isEmpty())
+            ::rename(encoded(m_kept).constData(), encoded(m_backup).constData());
+        else if (!m_existed)
+            ::unlink(encoded(m_backup).constData());
+    }
+
+private:
+    QString m_backup;
+    QString m_kept;
+    bool m_existed = false;
+};
 
 } // namespace
 
@@ -80,41 +138,119 @@ QString backupPathOf(const QString& path)
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
 }
 
-void saveDrawing(HostModel& model, int index)
+PreparedSave prepareSave(const HostModel& model, int index)
 {
     if (index < 0 || index >= model.documents.size())
         throw HostError(QStringLiteral("図面 %1 はありません (開いている図面は %2 枚)")
                             .arg(index)
                             .arg(model.documents.size()));
-    Document& doc = *model.documents[index];
+    const Document& doc = *model.documents[index];
     if (doc.fileEncoding.isEmpty())
         throw HostError(QStringLiteral("図面 %1 はファイルから開かれていないため保存できません").arg(doc.name));
+    PreparedSave save;
+    save.documentId = doc.id;
+    save.path = doc.path;
+    save.name = doc.name;
+    save.fileEncoding = doc.fileEncoding;
+    save.fileDigest = doc.fileDigest;
+    for (qsizetype e = 0; e < doc.modelSpace.size(); ++e) {
+        const QList<Attribute>& attributes = doc.modelSpace[e].attributes;
+        for (qsizetype i = 0; i < attributes.size(); ++i) {
+            const Attribute& a = attributes[i];
+            if (a.text == a.fileText)
+                continue;
+            if (a.fileOffset < 0)
+                throw HostError(QStringLiteral("図面 %1 の属性 %2 にはファイル上の値の行がないため保存できません")
+                                    .arg(doc.name, a.tag));
+            save.values.append(PreparedSave::Value{e, i, a.fileOffset, a.fileLength, a.text});
+        }
+    }
+    return save;
+}
 
+WrittenSave writeSave(const PreparedSave& save, const std::atomic<bool>* cancel)
+{
+    const QString& path = save.path;
     QByteArray old;
     try {
-        old = readDrawingFileBytes(doc.path);
+        old = readDrawingFileBytes(path);
     } catch (const DxfError& error) {
         throw HostError(error.message());
     }
     // The value ranges are those of the file as read: splicing them into
     // another file would corrupt it.
-    if (digestOf(old) != doc.fileDigest)
-        throw HostError(QStringLiteral("%1 は開いた後に変更されています。上書きしません").arg(doc.path));
+    if (digestOf(old, cancel, path) != save.fileDigest)
+        throw HostError(QStringLiteral("%1 は開いた後に変更されています。上書きしません").arg(path));
 
-    const QList<Change> changes = changesOf(doc);
+    WrittenSave written;
     QList<DxfValueEdit> edits;
-    for (const Change& c : changes)
-        edits.append(c.edit);
     QByteArray saved;
     try {
-        saved = dxfReplaceValues(old, edits, doc.path);
+        for (const PreparedSave::Value& v : save.values) {
+            edits.append({v.offset, v.length, dxfEncodeText(v.text, save.fileEncoding, path)});
+            written.lengths.append(edits.last().bytes.size());
+        }
+        saved = dxfReplaceValues(old, edits, path);
     } catch (const DxfError& error) {
         throw HostError(error.message());
     }
-    writeAtomically(backupPathOf(doc.path), old);
-    writeAtomically(doc.path, saved);
-    settle(doc, changes);
-    doc.fileDigest = digestOf(saved);
+    written.fileDigest = digestOf(saved, cancel, path);
+
+    const QString backup = backupPathOf(path);
+    checkWritable(path, backup, old.size() + saved.size());
+    checkCancel(cancel, path);
+    PreviousBackup previous(backup);
+    try {
+        // The .bak may be read by whoever may read the drawing, and nobody else.
+        safefile::writeFile(backup, old, safefile::WriteOptions{.mode = safefile::permissionsOf(path)});
+        checkCancel(cancel, path);
+        safefile::writeFile(path, saved);
+    } catch (const safefile::WriteError& error) {
+        previous.restore();
+        refuse(path, error.message());
+    } catch (const HostError&) {
+        previous.restore();
+        throw;
+    }
+    return written;
+}
+
+void settleSave(HostModel& model, const PreparedSave& save, const WrittenSave& written)
+{
+    const int index = model.indexOf(save.documentId);
+    if (index < 0)
+        return;
+    Document& doc = *model.documents[index];
+    // Where each value line moved: the growth of the lines written before it.
+    QList<std::pair<qint64, qint64>> growth; // offset, growth of the lines up to it
+    for (qsizetype i = 0; i < save.values.size(); ++i)
+        growth.append({save.values[i].offset, written.lengths[i] - save.values[i].length});
+    std::sort(growth.begin(), growth.end());
+    for (qsizetype i = 1; i < growth.size(); ++i)
+        growth[i].second += growth[i - 1].second;
+    const auto shiftAt = [&growth](qint64 offset) {
+        const auto after = std::lower_bound(growth.cbegin(), growth.cend(), std::pair{offset, std::numeric_limits<qint64>::min()});
+        return after == growth.cbegin() ? qint64(0) : std::prev(after)->second;
+    };
+    for (Entity& e : doc.modelSpace)
+        for (Attribute& a : e.attributes)
+            if (a.fileOffset >= 0)
+                a.fileOffset += shiftAt(a.fileOffset);
+    for (qsizetype i = 0; i < save.values.size(); ++i) {
+        const PreparedSave::Value& v = save.values[i];
+        if (v.entity >= doc.modelSpace.size() || v.attribute >= doc.modelSpace[v.entity].attributes.size())
+            continue;
+        Attribute& a = doc.modelSpace[v.entity].attributes[v.attribute];
+        a.fileLength = written.lengths[i];
+        a.fileText = v.text;
+    }
+    doc.fileDigest = written.fileDigest;
+}
+
+void saveDrawing(HostModel& model, int index)
+{
+    const PreparedSave save = prepareSave(model, index);
+    settleSave(model, save, writeSave(save));
 }
 
 } // namespace cad

@@ -5,6 +5,7 @@
 #include "app/drawingloader.h"
 #include "app/faults.h"
 #include "app/generate.h"
+#include "app/jobrunner.h"
 #include "app/quitsignals.h"
 #include "dxfload.h"
 #include "dxfsave.h"
@@ -12,6 +13,7 @@
 #include "hostplotter.h"
 #include "hostservice.h"
 #include "interfaces.h"
+#include "longcalls.h"
 
 #include "host/attach.h"
 
@@ -68,11 +70,14 @@ int main(int argc, char** argv)
                        "A person drives it through com.tarnwick.CadHost.Control at /Control, e.g.\n"
                        "  gdbus call --session --dest %1 --object-path /Control \\\n"
                        "    --method com.tarnwick.CadHost.Control.ListDrawings\n"
-                       "(OpenDrawing PATH, CloseDrawing INDEX, SetActive INDEX, ListDrawings, CommandLog,\n"
-                       "ModelState).\n"
+                       "(OpenDrawing PATH, CloseDrawing INDEX, SetActive INDEX, Save INDEX, Status, ListDrawings,\n"
+                       "CommandLog, ModelState).\n"
                        "OpenDrawing reads the file in the background and answers once it is open; other calls\n"
                        "are answered meanwhile. Only regular files are opened, of at most %3 MiB (more is\n"
-                       "refused: reading takes a few times a drawing's size in memory).\n\n"
+                       "refused: reading takes a few times a drawing's size in memory).\n"
+                       "Plots and saves run one at a time in the background too: SendCommand, PlotToDevice and\n"
+                       "Save answer once theirs end, and Status says what runs meanwhile. SIGINT or SIGTERM\n"
+                       "cancels a plot and abandons a save before it replaces the file.\n\n"
                        "Faults for tests (--fault SPEC; DRAWING is a DWGNAME, HANDLE an entity's handle):\n%2")
             .arg(QLatin1String(host::kHostProgId), cadhost::faultForms().chopped(1))
             .arg(cad::kMaxDrawingBytes >> 20));
@@ -130,8 +135,8 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("--%1: no folder %2").arg(folder.names().first(), parser.value(folder)), 2);
     }
     model->saver = cad::saveDrawing;
-    model->plotter = std::make_shared<cadplot::HostPlotter>(
-        cadplot::PlotterOptions{parser.value(stylesOption), parser.value(plotDirOption)});
+    const cadplot::PlotterOptions plotterOptions{parser.value(stylesOption), parser.value(plotDirOption)};
+    model->plotter = std::make_shared<cadplot::HostPlotter>(plotterOptions);
     for (const QString& path : parser.positionalArguments()) {
         try {
             cad::openDxfDrawing(*model, path);
@@ -140,9 +145,10 @@ int main(int argc, char** argv)
             say(stderr, QStringLiteral("cadhost: cannot open %1").arg(e.message()));
         }
     }
+    cadhost::Faults faults;
     for (const QString& spec : parser.values(faultOption)) {
         QString error;
-        if (!cadhost::applyFault(*model, spec, &error))
+        if (!cadhost::applyFault(*model, spec, &error, &faults))
             return fail(error, 2);
     }
 
@@ -167,7 +173,12 @@ int main(int argc, char** argv)
                 reply.fail(std::get<QString>(outcome));
         });
     };
-    cadhost::HostService service(model, control);
+    // Plots and saves run here, one at a time, while the service answers
+    // other calls; the worker plots with a plotter of its own.
+    cadhost::JobRunner runner;
+    runner.holdWorkUntil(faults.holdWork);
+    cadhost::LongCalls longCalls(model, runner, std::make_shared<cadplot::HostPlotter>(plotterOptions));
+    cadhost::HostService service(model, control, &longCalls);
     QString error;
     if (!service.registerOn(bus, &error))
         return fail(error, 1);
@@ -185,6 +196,9 @@ int main(int argc, char** argv)
     tellReady(readyFd);
     const int code = app.exec();
 
+    // Quitting: a plot under way is cancelled and a save abandoned before
+    // it replaces the file; jobs not started are dropped.
+    runner.stop();
     bus.unregisterService(name);
     service.unregisterFrom(bus);
     return code;

@@ -31,10 +31,11 @@ QString faultForms()
         "  refuse-attribute=DRAWING:HANDLE:I        element I of its attributes is no attribute reference\n"
         "  refuse-write=DRAWING:HANDLE:I            element I of its attributes refuses TextString writes\n"
         "  attributes-lower-bound=DRAWING:HANDLE:N  its attribute array starts at N\n"
-        "  fail-variable=DRAWING:NAME               GetVariable(NAME) fails in that drawing\n");
+        "  fail-variable=DRAWING:NAME               GetVariable(NAME) fails in that drawing\n"
+        "  hold-work=FILE                           every plot and save waits until FILE exists\n");
 }
 
-bool applyFault(cad::HostModel& model, const QString& spec, QString* error)
+bool applyFault(cad::HostModel& model, const QString& spec, QString* error, Faults* faults)
 {
     const qsizetype eq = spec.indexOf(u'=');
     const QString kind = spec.left(eq);
@@ -45,6 +46,11 @@ bool applyFault(cad::HostModel& model, const QString& spec, QString* error)
     };
     if (kind == u"refuse-application" && eq < 0) {
         model.refusesApplication = true;
+        return true;
+    }
+    if (kind == u"hold-work" && eq >= 0) {
+        if (faults)
+            faults->holdWork = spec.mid(eq + 1); // a path may hold ':'
         return true;
     }
     const int wanted = kind == u"fail-variable" || kind == u"refuse-block-reference" ? 2

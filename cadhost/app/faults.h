@@ -13,7 +13,15 @@ namespace cadhost {
 // The --fault forms, one per line, for --help.
 QString faultForms();
 
+// Faults of the program rather than of the model.
+struct Faults
+{
+    QString holdWork; // plots and saves wait until this file exists
+};
+
 // Applies one --fault; false with the reason when it names nothing.
-bool applyFault(cad::HostModel& model, const QString& spec, QString* error);
+// Program faults go to faults (ignored when null: an in-process model runs
+// its work within the call).
+bool applyFault(cad::HostModel& model, const QString& spec, QString* error, Faults* faults = nullptr);
 
 } // namespace cadhost

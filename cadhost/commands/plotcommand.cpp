@@ -80,7 +80,17 @@ public:
             ++m_step;
         if (m_step <= 17)
             return Step::More;
-        return Step::Done;
+        if (!m_proceed) {
+            end(false, QStringLiteral("Plot cancelled."));
+            return Step::Done;
+        }
+        return handOver(Work{Work::Kind::Plot, PlotJob{m_setup, m_toFile ? m_file : QString()}});
+    }
+
+    void finish(bool ok, const QString& message, const Print& print) override
+    {
+        print(ok ? QStringLiteral("Plot sent: %1").arg(message) : QStringLiteral("Plot failed: %1").arg(message));
+        end(ok, message);
     }
 
 private:
@@ -153,19 +163,12 @@ private:
             }
             return true;
         }
-        default: {
-            bool proceed = true;
-            if (!setFlag(a, true, proceed))
+        default:
+            if (!setFlag(a, true, m_proceed))
                 return false;
-            if (!proceed) {
+            if (!m_proceed)
                 print(QStringLiteral("Plot cancelled."));
-                return true;
-            }
-            QString message;
-            const bool ok = host.plot(PlotJob{m_setup, m_toFile ? m_file : QString()}, &message);
-            print(ok ? QStringLiteral("Plot sent: %1").arg(message) : QStringLiteral("Plot failed: %1").arg(message));
             return true;
-        }
         }
     }
 
@@ -225,6 +228,7 @@ private:
     int m_step = 0;
     bool m_toFile = false;
     QString m_file;
+    bool m_proceed = true;
 };
 
 } // namespace

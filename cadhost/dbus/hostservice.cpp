@@ -39,8 +39,9 @@ QString childNodes(const QStringList& names)
 
 } // namespace
 
-HostService::HostService(std::shared_ptr<cad::HostModel> model, ControlActions control, QObject* parent)
-    : QDBusVirtualObject(parent), m_objects(std::move(model)), m_control(std::move(control))
+HostService::HostService(std::shared_ptr<cad::HostModel> model, ControlActions control, LongCalls* longCalls,
+                         QObject* parent)
+    : QDBusVirtualObject(parent), m_objects(std::move(model)), m_control(std::move(control)), m_longCalls(longCalls)
 {
     cadproto::registerTypes();
 }
@@ -182,12 +183,13 @@ std::optional<QDBusMessage> HostService::answer(const QDBusMessage& message, con
                                                 QStringLiteral("%1 has no interface %2").arg(message.path(), interface));
         }
         const Dispatch dispatch = [this, &connection](const QDBusMessage& call, const QString& callSignature) {
-            // Calls made inside the host answer at once: none of them opens a drawing.
+            // Calls made inside the host answer at once: none of them opens a
+            // drawing, plots or saves.
             return answer(call, callSignature, connection)
                 .value_or(call.createErrorReply(QLatin1String(cadproto::kErrorName),
                                                 QStringLiteral("%1 cannot be part of a batch").arg(call.member())));
         };
-        CallContext context{message, *where, std::move(object), m_objects, m_control, dispatch, connection};
+        CallContext context{message, *where, std::move(object), m_objects, m_control, dispatch, connection, m_longCalls};
         QVariantList values = route->handler(context);
         if (context.answeredLater)
             return std::nullopt;

@@ -20,7 +20,10 @@ class HostService : public QDBusVirtualObject
 {
     Q_OBJECT
 public:
-    HostService(std::shared_ptr<cad::HostModel> model, ControlActions control, QObject* parent = nullptr);
+    // longCalls: runs plots and saves apart, answering their calls once
+    // they end; null: they run within the call, as in-process.
+    HostService(std::shared_ptr<cad::HostModel> model, ControlActions control, LongCalls* longCalls = nullptr,
+                QObject* parent = nullptr);
 
     // Serves /Application, /Documents with everything below it, and /Control.
     bool registerOn(QDBusConnection& connection, QString* error);
@@ -39,6 +42,7 @@ private:
     mutable ObjectResolver m_objects; // introspection resolves objects too
     RouteTable m_routes;
     ControlActions m_control;
+    LongCalls* m_longCalls;
 };
 
 } // namespace cadhost

@@ -43,6 +43,8 @@ struct ControlActions
 // bus; signature: its arguments' (a message made here has none yet).
 using Dispatch = std::function<QDBusMessage(const QDBusMessage& call, const QString& signature)>;
 
+class LongCalls;
+
 struct CallContext
 {
     const QDBusMessage& message;
@@ -52,6 +54,8 @@ struct CallContext
     const ControlActions& control;
     const Dispatch& dispatch;
     const QDBusConnection& connection;
+    // Runs plots and saves apart; null: they run within the call.
+    LongCalls* longCalls = nullptr;
     bool answeredLater = false;
 
     cad::HostModel& model() const { return *objects.model(); }

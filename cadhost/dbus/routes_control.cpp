@@ -1,4 +1,5 @@
 #include "dxfsave.h"
+#include "longcalls.h"
 #include "modelstate.h"
 #include "pagetypes.h"
 #include "routes.h"
@@ -40,8 +41,18 @@ void addControlRoutes(RouteTable& t)
         return {};
     });
     t.add(Ctl::Save, [](CallContext& c) -> QVariantList {
-        cad::saveDrawing(c.model(), drawingIndex(c));
+        const int index = drawingIndex(c);
+        if (!c.longCalls) {
+            cad::saveDrawing(c.model(), index);
+            return {};
+        }
+        c.longCalls->save(c.model().documents[index], c.answerLater());
         return {};
+    });
+    t.add(Ctl::Status, [](CallContext& c) -> QVariantList {
+        if (!c.longCalls)
+            return {false, QString()};
+        return {c.longCalls->busy(), c.longCalls->activity()};
     });
     t.add(Ctl::ListDrawings, [](CallContext& c) -> QVariantList {
         QList<cadproto::DrawingEntry> list;

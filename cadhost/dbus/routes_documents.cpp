@@ -1,4 +1,5 @@
 #include "interfaces.h"
+#include "longcalls.h"
 #include "pagetypes.h"
 #include "routes.h"
 
@@ -66,6 +67,14 @@ QVariantList documentsPage(CallContext& c)
     return {total, QVariant::fromValue(page)};
 }
 
+QVariantList outcomeAnswer(const host::CommandOutcome& outcome)
+{
+    QList<cadproto::CommandResultEntry> results;
+    for (const host::CommandResult& r : outcome.results)
+        results.append({r.command, r.done, r.message});
+    return {QVariant::fromValue(results), outcome.waiting};
+}
+
 } // namespace
 
 void addDocumentRoutes(RouteTable& t)
@@ -116,7 +125,12 @@ void addDocumentRoutes(RouteTable& t)
         return {};
     });
     t.add(Doc::SendCommand, [](CallContext& c) -> QVariantList {
-        c.self<IAcadDocument>()->SendCommand(c.arg(0).toString());
+        const QString text = c.arg(0).toString();
+        const auto doc = c.self<IAcadDocument>();
+        if (!c.longCalls)
+            return outcomeAnswer(doc->SendCommand(text));
+        const std::shared_ptr<cad::Document> drawing = cad::beginSendCommand(doc, text);
+        c.longCalls->sendCommand(drawing, text, c.answerLater());
         return {};
     });
     t.add(Doc::Activate, [](CallContext& c) -> QVariantList {

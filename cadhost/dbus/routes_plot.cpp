@@ -1,4 +1,7 @@
+#include "longcalls.h"
 #include "routes.h"
+
+#include "cadhost/model/inprocess.h"
 
 namespace cadhost {
 
@@ -64,7 +67,13 @@ void addPlotRoutes(RouteTable& t)
     });
 
     t.add(cadproto::Plot::PlotToDevice, [](CallContext& c) -> QVariantList {
-        return {plainVariant(c.self<IAcadPlot>()->PlotToDevice(c.variantArg(0)))};
+        const auto plot = c.self<IAcadPlot>();
+        const host::Variant configName = c.variantArg(0);
+        if (!c.longCalls)
+            return {plainVariant(plot->PlotToDevice(configName))};
+        const std::shared_ptr<cad::Document> drawing = cad::beginPlotToDevice(plot, configName.toText());
+        c.longCalls->plotToDevice(drawing, configName.toText(), c.answerLater());
+        return {};
     });
 }
 

@@ -123,17 +123,56 @@ bool DocumentCommandHost::loadLisp(const QString& path, QString* message)
     return true;
 }
 
-void runCommandText(HostModel& model, const std::shared_ptr<Document>& doc, const QString& text)
+cadcmd::CommandLine& commandLineOf(Document& doc)
 {
-    if (!doc->commandLine)
-        doc->commandLine = std::make_shared<cadcmd::CommandLine>();
-    const quint64 id = doc->id;
-    const QString name = doc->name;
-    const cadcmd::Print print = [&model, id, name](const QString& line) {
-        appendCapped(model.commandLog, Command{id, QStringLiteral("[%1] %2").arg(name, line)});
+    if (!doc.commandLine)
+        doc.commandLine = std::make_shared<cadcmd::CommandLine>();
+    return *doc.commandLine;
+}
+
+cadcmd::Print commandPrinter(HostModel& model, const Document& doc)
+{
+    const quint64 id = doc.id;
+    const QString name = doc.name;
+    return [&model, id, name](const QString& line) {
+        appendCapped(model.commandLog, Command{id, QStringLiteral("[%1] %2").arg(name, loggedText(line))});
     };
+}
+
+host::CommandOutcome outcomeOf(const cadcmd::Fed& fed)
+{
+    host::CommandOutcome outcome;
+    for (const cadcmd::Result& r : fed.results)
+        outcome.results.append(host::CommandResult{r.command, r.done, r.message});
+    outcome.waiting = fed.waiting;
+    return outcome;
+}
+
+host::CommandOutcome runCommandText(HostModel& model, const std::shared_ptr<Document>& doc, const QString& text)
+{
     DocumentCommandHost host(model, *doc);
-    doc->commandLine->feed(text, host, print);
+    return outcomeOf(commandLineOf(*doc).run(text, host, commandPrinter(model, *doc)));
+}
+
+std::optional<cadcmd::PlotJob> plotToDeviceJob(HostModel& model, const Document& doc, const QString& device,
+                                               QString* why)
+{
+    if (doc.plotConfigurations.isEmpty()) {
+        *why = QStringLiteral("the drawing has no plot configuration");
+        return std::nullopt;
+    }
+    cadcmd::PlotJob job{pageSetupOf(doc.plotConfigurations.first(), device), {}};
+    // A client that chose no paper sends an empty name.
+    if (job.setup.paper.isEmpty() && model.plotter)
+        job.setup.paper = model.plotter->defaultPaper(job.setup.device);
+    return job;
+}
+
+void logPlotToDevice(HostModel& model, const Document& doc, bool ok, const QString& message)
+{
+    appendCapped(model.commandLog, Command{doc.id, QStringLiteral("[%1] PlotToDevice %2: %3")
+                                                       .arg(doc.name, ok ? QStringLiteral("sent")
+                                                                         : QStringLiteral("failed"), message)});
 }
 
 } // namespace cad

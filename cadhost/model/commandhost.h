@@ -4,6 +4,9 @@
 
 #include "drawingmodel.h"
 #include "cadhost/commands/commandline.h"
+#include "host/automation.h"
+
+#include <optional>
 
 namespace cad {
 
@@ -30,8 +33,25 @@ private:
 // stands for the configuration's own.
 cadcmd::PageSetup pageSetupOf(const PlotConfiguration& config, const QString& device = {});
 
-// Runs text on the drawing's command line; printed lines go to the model's
-// command log with the drawing's name.
-void runCommandText(HostModel& model, const std::shared_ptr<Document>& doc, const QString& text);
+// The drawing's command line, made at its first use.
+cadcmd::CommandLine& commandLineOf(Document& doc);
+
+// Where the drawing's command line prints: the model's command log, each
+// line with the drawing's name.
+cadcmd::Print commandPrinter(HostModel& model, const Document& doc);
+
+host::CommandOutcome outcomeOf(const cadcmd::Fed& fed);
+
+// Runs text on the drawing's command line to its end, plots and saves done
+// at once.
+host::CommandOutcome runCommandText(HostModel& model, const std::shared_ptr<Document>& doc, const QString& text);
+
+// Plot.PlotToDevice's plot: configuration 0 on device (the configuration's
+// own when empty), on the device's default paper when the configuration
+// names none. nullopt, with the reason, when there is nothing to plot.
+std::optional<cadcmd::PlotJob> plotToDeviceJob(HostModel& model, const Document& doc, const QString& device,
+                                               QString* why);
+// The command log's line for a PlotToDevice.
+void logPlotToDevice(HostModel& model, const Document& doc, bool ok, const QString& message);
 
 } // namespace cad

@@ -2,6 +2,14 @@
 
 namespace cad {
 
+QString loggedText(const QString& text)
+{
+    constexpr qsizetype kMaxLoggedText = 64 * 1024;
+    if (text.size() <= kMaxLoggedText)
+        return text;
+    return text.left(kMaxLoggedText) + QStringLiteral("... (%1 characters)").arg(text.size());
+}
+
 void splitDrawingPath(const QString& absolutePath, QString* prefix, QString* name)
 {
     const qsizetype slash = absolutePath.lastIndexOf(QLatin1Char('/'));

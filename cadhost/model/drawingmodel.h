@@ -152,6 +152,10 @@ void appendCapped(QList<T>& log, T entry)
     log.append(std::move(entry));
 }
 
+// A text as the logs keep it: one longer than a person reads is cut, so
+// that huge texts do not stay in memory for the log's sake.
+QString loggedText(const QString& text);
+
 // Splits an absolute path into DWGPREFIX (with trailing "/") and DWGNAME.
 void splitDrawingPath(const QString& absolutePath, QString* prefix, QString* name);
 

@@ -240,32 +240,27 @@ public:
     ObjectRef queryInterface(InterfaceId) override { m_s.call(); return nullptr; }
     Variant PlotToDevice(const Variant& configName) override
     {
-        HostModel& m = m_s.call();
-        m_s.requireOpen(m_doc);
-        appendCapped(m.plots, PlotRecord{m_doc->id, configName.toText()});
+        HostModel& m = begin(configName.toText());
         if (!m.plotter)
-            return Variant(true);
-        return Variant(plotWithConfiguration(m, configName.toText()));
-    }
-
-private:
-    // Plot configuration 0 on the device named, or its own device when the name is empty.
-    bool plotWithConfiguration(HostModel& m, const QString& device)
-    {
+            return Variant(true); // only recorded
         QString message;
         bool ok = false;
-        if (m_doc->plotConfigurations.isEmpty()) {
-            message = QStringLiteral("the drawing has no plot configuration");
-        } else {
-            const cadcmd::PlotJob job{pageSetupOf(m_doc->plotConfigurations.first(), device), {}};
-            ok = m.plotter->plot(*m_doc, job, &message);
-        }
-        appendCapped(m.commandLog, Command{m_doc->id, QStringLiteral("[%1] PlotToDevice %2: %3")
-                                                          .arg(m_doc->name, ok ? QStringLiteral("sent")
-                                                                               : QStringLiteral("failed"), message)});
-        return ok;
+        if (const auto job = plotToDeviceJob(m, *m_doc, configName.toText(), &message))
+            ok = m.plotter->plot(*m_doc, *job, &message);
+        logPlotToDevice(m, *m_doc, ok, message);
+        return Variant(ok);
     }
+    // What every PlotToDevice does before it plots.
+    HostModel& begin(const QString& configName)
+    {
+        HostModel& m = m_s.call();
+        m_s.requireOpen(m_doc);
+        appendCapped(m.plots, PlotRecord{m_doc->id, configName});
+        return m;
+    }
+    const std::shared_ptr<Document>& document() const { return m_doc; }
 
+private:
     Session m_s;
     std::shared_ptr<Document> m_doc;
 };
@@ -313,12 +308,17 @@ public:
         m_s.callOn(m_doc);
         ++m_doc->regens;
     }
-    void SendCommand(const QString& text) override
+    host::CommandOutcome SendCommand(const QString& text) override
+    {
+        return runCommandText(beginCommand(text), m_doc, text);
+    }
+    // What every SendCommand does before it runs the text.
+    HostModel& beginCommand(const QString& text)
     {
         HostModel& m = m_s.call();
         m_s.requireOpen(m_doc);
-        appendCapped(m.commands, Command{m_doc->id, text});
-        runCommandText(m, m_doc, text);
+        appendCapped(m.commands, Command{m_doc->id, loggedText(text)});
+        return m;
     }
     void Activate() override
     {
@@ -426,6 +426,24 @@ std::shared_ptr<Document> documentOf(const std::shared_ptr<host::IAcadDocument>&
 {
     auto* object = dynamic_cast<DocumentObject*>(doc.get());
     return object ? object->document() : nullptr;
+}
+
+std::shared_ptr<Document> beginSendCommand(const std::shared_ptr<host::IAcadDocument>& doc, const QString& text)
+{
+    auto* object = dynamic_cast<DocumentObject*>(doc.get());
+    if (!object)
+        throw HostError(QStringLiteral("図面ではありません"));
+    object->beginCommand(text);
+    return object->document();
+}
+
+std::shared_ptr<Document> beginPlotToDevice(const std::shared_ptr<host::IAcadPlot>& plot, const QString& configName)
+{
+    auto* object = dynamic_cast<PlotObject*>(plot.get());
+    if (!object)
+        throw HostError(QStringLiteral("印刷オブジェクトではありません"));
+    object->begin(configName);
+    return object->document();
 }
 
 } // namespace cad

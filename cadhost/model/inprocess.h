@@ -25,4 +25,11 @@ private:
 // The model behind an in-process document object (nullptr for other objects).
 std::shared_ptr<Document> documentOf(const std::shared_ptr<host::IAcadDocument>& doc);
 
+// SendCommand and PlotToDevice up to their work, for cadhost's service,
+// which runs the work apart: the call is counted, the drawing must be open
+// (else HostError), and the request is logged as the whole call logs it.
+// The drawing they run on.
+std::shared_ptr<Document> beginSendCommand(const std::shared_ptr<host::IAcadDocument>& doc, const QString& text);
+std::shared_ptr<Document> beginPlotToDevice(const std::shared_ptr<host::IAcadPlot>& plot, const QString& configName);
+
 } // namespace cad

@@ -21,7 +21,16 @@ public:
     // Reads the printers and their papers again.
     virtual void refresh() = 0;
     // True when the job was handed over; message says where it went or why not.
+    // cadhost calls it on a worker thread, with a copy of the drawing, on
+    // an instance of its own.
     virtual bool plot(const Document& doc, const cadcmd::PlotJob& job, QString* message) = 0;
+    // The paper of a plot whose configuration names none; empty for an
+    // unknown device.
+    virtual QString defaultPaper(const QString& device)
+    {
+        const QStringList names = papers(device);
+        return names.isEmpty() ? QString() : names.first();
+    }
 };
 
 } // namespace cad

@@ -82,6 +82,7 @@ Attachment DBusHostConnector::attach()
 
     hostdbus::LinkSettings settings;
     settings.timeoutMs = m_options.timeoutMs;
+    settings.statusIntervalMs = qMax(1, m_options.statusIntervalMs);
     settings.entityPageSize = qMax(1, m_options.entityPageSize);
     settings.firstEntityPageSize = qBound(1, m_options.firstEntityPageSize, settings.entityPageSize);
     settings.readAhead = m_options.readAhead;

@@ -13,7 +13,9 @@ namespace host {
 
 struct DBusLinkOptions
 {
-    int timeoutMs = 5000;           // every call waits at most this long
+    int timeoutMs = 5000;           // every call waits at most this long, but for
+                                    // a plot's or save's while the host says it lives
+    int statusIntervalMs = 2000;    // meanwhile it is asked this often (Control.Status)
     int firstEntityPageSize = 4096; // entities in a model space's first page
     int entityPageSize = 16384;     // at most, in later pages (each twice the one before)
     int documentPageSize = 500;     // documents fetched per round trip

@@ -1,7 +1,11 @@
 #include "documentproxies.h"
 
 #include "modelproxies.h"
+#include "pagetypes.h"
 #include "plotproxies.h"
+#include "variantcodec.h"
+
+#include <QDBusArgument>
 
 namespace hostdbus {
 
@@ -99,9 +103,19 @@ void DocumentProxy::Regen(qint32 which)
     call(Doc::Regen, {which});
 }
 
-void DocumentProxy::SendCommand(const QString& text)
+host::CommandOutcome DocumentProxy::SendCommand(const QString& text)
 {
-    call(Doc::SendCommand, {text});
+    const QList<QVariant> answer = m_link->callLong(path(), Doc::SendCommand, {text});
+    host::CommandOutcome outcome;
+    const auto results = qvariant_cast<QDBusArgument>(answer.at(0));
+    const cadproto::ArrayReading array(results);
+    while (!results.atEnd()) {
+        cadproto::CommandResultEntry r;
+        results >> r;
+        outcome.results.append(host::CommandResult{r.command, r.done, r.message});
+    }
+    outcome.waiting = answer.at(1).toString();
+    return outcome;
 }
 
 void DocumentProxy::Activate()

@@ -47,7 +47,7 @@ public:
     std::shared_ptr<host::IAcadPlotConfigurations> PlotConfigurations() override;
     std::shared_ptr<host::IAcadPlot> Plot() override;
     void Regen(qint32 which) override;
-    void SendCommand(const QString& text) override;
+    host::CommandOutcome SendCommand(const QString& text) override;
     void Activate() override;
 
 private:

@@ -4,7 +4,13 @@
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <thread>
 
 namespace hostdbus {
 namespace {
@@ -66,6 +72,34 @@ QDBusMessage exchangeRaw(const QDBusConnection& connection, const QString& servi
                          const RoundTripCounter& counter)
 {
     return connection.call(methodCall(connection, service, path, method, args, counter), QDBus::Block, timeoutMs);
+}
+
+QList<QVariant> exchangeLong(const QDBusConnection& connection, const QString& service, const QString& path,
+                             const cadproto::Method& method, const QVariantList& args, int timeoutMs,
+                             int statusIntervalMs, const RoundTripCounter& counter)
+{
+    // No deadline of its own (libdbus: INT_MAX waits for ever): Status decides.
+    constexpr int kNoTimeout = std::numeric_limits<int>::max();
+    const QDBusPendingCall pending
+        = connection.asyncCall(methodCall(connection, service, path, method, args, counter), kNoTimeout);
+    // Qt's connection thread completes the call; this thread only looks, at
+    // first often, so a quick answer comes nearly as fast as a blocking call.
+    auto pause = std::chrono::microseconds(100);
+    QElapsedTimer sinceStatus;
+    sinceStatus.start();
+    while (!pending.isFinished()) {
+        if (sinceStatus.elapsed() < statusIntervalMs) {
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(20000));
+            continue;
+        }
+        const QDBusMessage status = exchangeRaw(connection, service, cadproto::str(cadproto::kControlPath),
+                                                cadproto::Control::Status, {}, timeoutMs, counter);
+        if (status.type() != QDBusMessage::ReplyMessage && !pending.isFinished())
+            raiseError(status.errorName(), status.errorMessage(), method);
+        sinceStatus.restart();
+    }
+    return checkedAnswer(pending.reply(), method);
 }
 
 QList<QVariant> checkedAnswer(const QDBusMessage& reply, const cadproto::Method& method)

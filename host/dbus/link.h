@@ -20,6 +20,9 @@ namespace hostdbus {
 struct LinkSettings
 {
     int timeoutMs = 5000;
+    // While a call that may run long waits for its answer, the host is asked
+    // this often whether it is still alive (Control.Status).
+    int statusIntervalMs = 2000;
     int firstEntityPageSize = 4096; // a model space's first page
     int entityPageSize = 16384;     // later pages double up to this
     int documentPageSize = 500;
@@ -34,6 +37,15 @@ using RoundTripCounter = std::shared_ptr<std::atomic<qint64>>;
 QList<QVariant> exchange(const QDBusConnection& connection, const QString& service, const QString& path,
                          const cadproto::Method& method, const QVariantList& args, int timeoutMs,
                          const RoundTripCounter& counter);
+
+// A call whose work may take long (a plot, a save): its answer is waited for
+// without a deadline as long as the host lives, which Control.Status asks
+// every statusIntervalMs. Raises as exchange() does, and when Status fails:
+// a host gone or a bus lost, or a host that does not answer Status within
+// timeoutMs.
+QList<QVariant> exchangeLong(const QDBusConnection& connection, const QString& service, const QString& path,
+                             const cadproto::Method& method, const QVariantList& args, int timeoutMs,
+                             int statusIntervalMs, const RoundTripCounter& counter);
 
 // The raw answer, error answers included; only the transport is checked.
 QDBusMessage exchangeRaw(const QDBusConnection& connection, const QString& service, const QString& path,
@@ -76,6 +88,13 @@ public:
     {
         flush();
         return exchange(m_connection, m_service, path, method, args, m_settings.timeoutMs, m_counter);
+    }
+    // A call that may run long: see exchangeLong().
+    QList<QVariant> callLong(const QString& path, const cadproto::Method& method, const QVariantList& args = {}) const
+    {
+        flush();
+        return exchangeLong(m_connection, m_service, path, method, args, m_settings.timeoutMs,
+                            m_settings.statusIntervalMs, m_counter);
     }
     // Sends now, answer later: for reading ahead while the caller works.
     PendingAnswer callAhead(const QString& path, const cadproto::Method& method, const QVariantList& args) const;

@@ -24,6 +24,8 @@ void registerTypes()
         qDBusRegisterMetaType<QList<DrawingEntry>>();
         qDBusRegisterMetaType<CommandEntry>();
         qDBusRegisterMetaType<QList<CommandEntry>>();
+        qDBusRegisterMetaType<CommandResultEntry>();
+        qDBusRegisterMetaType<QList<CommandResultEntry>>();
     });
 }
 
@@ -140,6 +142,22 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, CommandEntry& v)
 {
     arg.beginStructure();
     arg >> v.document >> v.text;
+    arg.endStructure();
+    return arg;
+}
+
+QDBusArgument& operator<<(QDBusArgument& arg, const CommandResultEntry& v)
+{
+    arg.beginStructure();
+    arg << v.command << v.done << v.message;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, CommandResultEntry& v)
+{
+    arg.beginStructure();
+    arg >> v.command >> v.done >> v.message;
     arg.endStructure();
     return arg;
 }

@@ -70,6 +70,14 @@ struct CommandEntry
     QString text;
 };
 
+// (sbs): a command's result in Document.SendCommand.
+struct CommandResultEntry
+{
+    QString command;
+    bool done = false;
+    QString message;
+};
+
 void registerTypes();
 
 QDBusArgument& operator<<(QDBusArgument& arg, const Outcome& v);
@@ -86,6 +94,8 @@ QDBusArgument& operator<<(QDBusArgument& arg, const DrawingEntry& v);
 const QDBusArgument& operator>>(const QDBusArgument& arg, DrawingEntry& v);
 QDBusArgument& operator<<(QDBusArgument& arg, const CommandEntry& v);
 const QDBusArgument& operator>>(const QDBusArgument& arg, CommandEntry& v);
+QDBusArgument& operator<<(QDBusArgument& arg, const CommandResultEntry& v);
+const QDBusArgument& operator>>(const QDBusArgument& arg, CommandResultEntry& v);
 
 } // namespace cadproto
 
@@ -96,3 +106,4 @@ Q_DECLARE_METATYPE(cadproto::BlockEntry)
 Q_DECLARE_METATYPE(cadproto::ReadErrorEntry)
 Q_DECLARE_METATYPE(cadproto::DrawingEntry)
 Q_DECLARE_METATYPE(cadproto::CommandEntry)
+Q_DECLARE_METATYPE(cadproto::CommandResultEntry)

@@ -74,7 +74,7 @@ void PlotConfigurationProxy::SetCustomScale(double numerator, double denominator
 
 Variant PlotProxy::PlotToDevice(const Variant& configName)
 {
-    return decode(call(cadproto::Plot::PlotToDevice, {encode(configName)}).at(0));
+    return decode(m_link->callLong(path(), cadproto::Plot::PlotToDevice, {encode(configName)}).at(0));
 }
 
 } // namespace hostdbus

@@ -26,8 +26,8 @@ public:
     bool plot(const PlotJob& job, QString* message) override
     {
         jobs.push_back(job);
-        *message = QStringLiteral("ok");
-        return true;
+        *message = plotFails ? QStringLiteral("printer on fire") : QStringLiteral("ok");
+        return !plotFails;
     }
     bool loadLisp(const QString& path, QString* message) override
     {
@@ -51,6 +51,7 @@ public:
     QStringList loads;
     int saves = 0;
     bool saveFails = false;
+    bool plotFails = false;
 };
 
 QString plotText(const QString& device, const QString& paper, const QString& scale, const QString& table)
@@ -63,9 +64,9 @@ struct Session
     FakeHost host;
     CommandLine line;
     QStringList log;
-    void send(const QString& text)
+    Fed send(const QString& text)
     {
-        line.feed(text, host, [this](const QString& l) { log.append(l); });
+        return line.run(text, host, [this](const QString& l) { log.append(l); });
     }
 };
 
@@ -136,8 +137,13 @@ TEST(PlotCommand, ABadAnswerEndsItAndDropsTheRest)
                                        QStringLiteral("acad.ctb"))
                                   .split(u'\r');
         answers[c.answer] = c.text;
-        s.send(answers.join(u'\r') + QStringLiteral("(load \"after.lsp\")\r"));
+        const Fed fed = s.send(answers.join(u'\r') + QStringLiteral("(load \"after.lsp\")\r"));
         SCOPED_TRACE(c.text.toStdString());
+        ASSERT_EQ(fed.results.size(), 1);
+        EXPECT_EQ(fed.results[0].command, QStringLiteral("PLOT"));
+        EXPECT_FALSE(fed.results[0].done);
+        EXPECT_TRUE(fed.results[0].message.contains(c.promptStart)) << fed.results[0].message.toStdString();
+        EXPECT_TRUE(fed.waiting.isEmpty());
         EXPECT_TRUE(s.host.jobs.empty());
         EXPECT_TRUE(s.host.loads.isEmpty()) << "the rest of the text must be dropped";
         EXPECT_FALSE(s.line.busy());
@@ -229,6 +235,170 @@ TEST(SaveCommand, QsaveAndItsUnderscoreFormSaveAtOnceAndSayHowItWent)
     EXPECT_EQ(s.host.saves, 3);
     EXPECT_TRUE(s.log.join(u'\n').contains(QStringLiteral("QSAVE failed: disk full")));
     EXPECT_TRUE(s.log.join(u'\n').contains(QStringLiteral("PLOT"))) << "the next input starts the next command";
+}
+
+} // namespace
+
+namespace {
+
+struct Expected
+{
+    QString command;
+    bool done;
+    QString says; // part of the message
+};
+
+void expectResults(const QList<Result>& results, const std::vector<Expected>& expected, const QStringList& log)
+{
+    ASSERT_EQ(size_t(results.size()), expected.size()) << log.join(u'\n').toStdString();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Result& r = results[qsizetype(i)];
+        EXPECT_EQ(r.command, expected[i].command);
+        EXPECT_EQ(r.done, expected[i].done);
+        EXPECT_TRUE(r.message.contains(expected[i].says)) << r.message.toStdString();
+    }
+}
+
+TEST(CommandResults, EachCommandSaysWhetherItWasCarriedOut)
+{
+    Session s;
+    QStringList cancelled = plotText(QStringLiteral("PDF"), QStringLiteral("A3"), QStringLiteral("1:1"),
+                                     QStringLiteral("acad.ctb"))
+                                .split(u'\r');
+    cancelled[0] = QStringLiteral("-plot");
+    cancelled[17] = QStringLiteral("N"); // Proceed with plot? No
+    const Fed fed = s.send(QStringLiteral("(load \"tools.lsp\")\rFROB\r(load \"missing.lsp\")\r")
+                           + plotText(QStringLiteral("PDF"), QStringLiteral("A3"), QStringLiteral("1:1"),
+                                      QStringLiteral("acad.ctb"))
+                           + cancelled.join(u'\r') + QStringLiteral("_QSAVE\r(setq a 1)\r"));
+    expectResults(fed.results,
+                  {{QStringLiteral("(load \"tools.lsp\")"), true, QStringLiteral("Loaded \"tools.lsp\"")},
+                   {QStringLiteral("FROB"), false, QStringLiteral("Unknown command")},
+                   {QStringLiteral("(load \"missing.lsp\")"), false, QStringLiteral("(no such file)")},
+                   {QStringLiteral("PLOT"), true, QStringLiteral("ok")},
+                   {QStringLiteral("-plot"), false, QStringLiteral("Plot cancelled.")},
+                   {QStringLiteral("_QSAVE"), true, QStringLiteral("Saved")},
+                   {QStringLiteral("(setq a 1)"), false, QStringLiteral("no function definition: SETQ")}},
+                  s.log);
+    EXPECT_EQ(s.host.jobs.size(), 1u);
+    EXPECT_TRUE(fed.waiting.isEmpty());
+    EXPECT_FALSE(fed.work);
+}
+
+TEST(CommandResults, FailedPlotsAndSavesAreNotDone)
+{
+    Session s;
+    s.host.plotFails = true;
+    s.host.saveFails = true;
+    const Fed fed = s.send(plotText(QStringLiteral("Printer A"), QStringLiteral("A4"), QStringLiteral("1:1"),
+                                    QStringLiteral("acad.ctb"))
+                           + QStringLiteral("QSAVE\r"));
+    expectResults(fed.results,
+                  {{QStringLiteral("PLOT"), false, QStringLiteral("printer on fire")},
+                   {QStringLiteral("QSAVE"), false, QStringLiteral("disk full")}},
+                  s.log);
+    EXPECT_TRUE(s.log.contains(QStringLiteral("Plot failed: printer on fire")));
+}
+
+TEST(CommandResults, ATextEndingMidCommandSaysWhichWaits)
+{
+    Session s;
+    Fed fed = s.send(QStringLiteral("(load \"a.lsp\")\r_plot\rY\r"));
+    EXPECT_EQ(fed.waiting, QStringLiteral("_plot"));
+    expectResults(fed.results, {{QStringLiteral("(load \"a.lsp\")"), true, QStringLiteral("Loaded")}}, s.log);
+    // Typed but not entered: the same command still waits.
+    fed = s.send(QStringLiteral("model"));
+    EXPECT_EQ(fed.waiting, QStringLiteral("_plot"));
+    EXPECT_TRUE(fed.results.isEmpty());
+}
+
+// The command line stops at a plot or a save and goes on only when told
+// how it went, so the rest of the text waits for the work.
+TEST(CommandResults, WorkIsHandedOverAndTheRestWaitsForIt)
+{
+    FakeHost host;
+    CommandLine line;
+    QStringList log;
+    const Print print = [&log](const QString& l) { log.append(l); };
+    Fed fed = line.feed(plotText(QStringLiteral("PDF"), QStringLiteral("A3"), QStringLiteral("1:1"),
+                                 QStringLiteral("acad.ctb"))
+                            + QStringLiteral("QSAVE\r(load \"after.lsp\")\rPLOT\r"),
+                        host, print);
+    ASSERT_EQ(fed.work.kind, Work::Kind::Plot);
+    EXPECT_EQ(fed.work.plot.setup.paper, QStringLiteral("A3"));
+    EXPECT_TRUE(fed.results.isEmpty());
+    EXPECT_TRUE(line.working());
+    EXPECT_TRUE(host.jobs.empty()) << "the caller plots";
+    EXPECT_TRUE(host.loads.isEmpty()) << "the rest waits";
+
+    fed = line.finish(true, QStringLiteral("sent to PDF"), host, print);
+    expectResults(fed.results, {{QStringLiteral("PLOT"), true, QStringLiteral("sent to PDF")}}, log);
+    ASSERT_EQ(fed.work.kind, Work::Kind::Save);
+    EXPECT_EQ(host.saves, 0);
+
+    fed = line.finish(false, QStringLiteral("read-only folder"), host, print);
+    expectResults(fed.results,
+                  {{QStringLiteral("QSAVE"), false, QStringLiteral("read-only folder")},
+                   {QStringLiteral("(load \"after.lsp\")"), true, QStringLiteral("Loaded")}},
+                  log);
+    EXPECT_FALSE(fed.work);
+    EXPECT_FALSE(line.working());
+    EXPECT_EQ(fed.waiting, QStringLiteral("PLOT"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Plot sent: sent to PDF")));
+    EXPECT_TRUE(log.contains(QStringLiteral("; error: QSAVE failed: read-only folder")));
+}
+
+TEST(PendingInput, TextWithoutALineEndIsRefusedPastTheCap)
+{
+    struct Case
+    {
+        const char* what;
+        QStringList texts;    // sent in turn; the last one crosses the cap
+        QString waitingAfter; // a command that waits on
+    };
+    const QString half(kMaxPendingInput / 2 + 1, u'x');
+    const Case cases[] = {
+        {"one text", {QString(kMaxPendingInput + 1, u'A')}, QString()},
+        {"piled up over texts", {half, half}, QString()},
+        {"an answer to a waiting command", {QStringLiteral("PLOT\r"), QString(kMaxPendingInput + 1, u'Y')},
+         QStringLiteral("PLOT")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        Fed fed;
+        for (const QString& text : c.texts)
+            fed = s.send(text);
+        ASSERT_EQ(fed.results.size(), 1);
+        EXPECT_FALSE(fed.results[0].done);
+        EXPECT_TRUE(fed.results[0].message.startsWith(QStringLiteral("Command text refused"))) << fed.results[0].message.toStdString();
+        EXPECT_LT(fed.results[0].command.size(), 100) << "the refused text is not repeated whole";
+        EXPECT_EQ(fed.waiting, c.waitingAfter);
+        EXPECT_EQ(s.log.last(), fed.results[0].message);
+        // What was dropped does not come back with the next line end.
+        const qsizetype before = s.log.size();
+        fed = s.send(QStringLiteral("\r"));
+        EXPECT_TRUE(fed.results.isEmpty());
+        if (c.waitingAfter.isEmpty())
+            EXPECT_EQ(s.log.size(), before);
+        else
+            EXPECT_EQ(s.log.last(), QStringLiteral("Detailed plot configuration? [Yes/No] <Yes>: "));
+        for (const QString& line : std::as_const(s.log))
+            EXPECT_LT(line.size(), 200);
+    }
+}
+
+TEST(PendingInput, TextUpToTheCapWaitsForItsLineEnd)
+{
+    Session s;
+    QString text(kMaxPendingInput - 2, u' ');
+    text.replace(0, 4, QStringLiteral("QSAV"));
+    Fed fed = s.send(text);
+    EXPECT_TRUE(fed.results.isEmpty());
+    fed = s.send(QStringLiteral("\r"));
+    ASSERT_EQ(fed.results.size(), 1);
+    EXPECT_TRUE(fed.results[0].message.contains(QStringLiteral("Unknown command"))) << "QSAV and blanks: one input";
 }
 
 } // namespace

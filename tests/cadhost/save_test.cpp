@@ -9,6 +9,7 @@
 #include "dxfwriter.h"
 
 #include "cadhost/model/builder.h"
+#include "config/safefile.h"
 #include "host/hosterror.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -283,6 +286,165 @@ TEST(DxfEncodeText, ReadsBackAsWritten)
             const QByteArray bytes = dxfEncodeText(text, QLatin1String(encoding), u"f.dxf"_s);
             EXPECT_EQ(decoder.decode(std::string_view(bytes.constData(), size_t(bytes.size()))), text) << encoding;
         }
+}
+
+} // namespace
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+TEST_F(SaveFixture, TheBakTakesTheDrawingsPermissionBits)
+{
+    for (const mode_t mode : {0600, 0640, 0644, 0660}) {
+        SCOPED_TRACE(mode);
+        auto doc = open("ezdxf_r12.dxf");
+        ASSERT_EQ(::chmod(QFile::encodeName(doc->path).constData(), mode), 0);
+        // A .bak left by someone else may be open to all; the new one is not.
+        const QString backup = cad::backupPathOf(doc->path);
+        QFile::remove(backup);
+        QFile old(backup);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(backup).constData(), 0644), 0);
+        apply(*doc, {0, u"ZTITLE"_s, u"mode"_s});
+        ASSERT_NO_THROW(cad::saveDrawing(m_model, indexOf(doc)));
+        EXPECT_EQ(modeOf(backup), mode);
+        EXPECT_EQ(modeOf(doc->path), mode);
+        m_model.closeDocument(indexOf(doc));
+    }
+}
+
+// A save that fails once its .bak is written puts the .bak that was there
+// back (or removes the new one), so both files are as they were.
+TEST_F(SaveFixture, AWriteThatFailsLeavesTheDrawingAndItsBakAsTheyWere)
+{
+    using safefile::Stage;
+    struct Case
+    {
+        const char* what;
+        Stage stage;
+        bool atBak; // the .bak's write fails, else the drawing's
+        bool bakBefore;
+    };
+    const Case cases[] = {
+        {"the drawing's rename", Stage::Rename, false, true},
+        {"the drawing's rename, no .bak before", Stage::Rename, false, false},
+        {"the drawing's sync", Stage::Sync, false, true},
+        {"the drawing's write", Stage::Write, false, true},
+        {"the drawing's temporary file", Stage::Open, false, true},
+        {"the .bak's write", Stage::Write, true, true},
+        {"the .bak's rename, no .bak before", Stage::Rename, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = open("cp932_r2000.dxf");
+        const QString backup = cad::backupPathOf(doc->path);
+        QFile::remove(backup);
+        if (c.bakBefore) {
+            QFile bak(backup);
+            ASSERT_TRUE(bak.open(QIODevice::WriteOnly));
+            bak.write("the previous backup\n");
+        }
+        const QByteArray before = fileBytes(doc->path);
+        const QStringList filesBefore = filesIn(m_dir.path());
+        apply(*doc, {0, u"ZTITLE"_s, u"失敗する保存"_s});
+        const QString failing = c.atBak ? backup : doc->path;
+        safefile::setFaultForTests([&](Stage stage, const QString& path) {
+            return stage == c.stage && QFileInfo(path).fileName() == QFileInfo(failing).fileName() ? ENOSPC : 0;
+        });
+        try {
+            cad::saveDrawing(m_model, indexOf(doc));
+            ADD_FAILURE() << "saved";
+        } catch (const host::HostError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << e.message().toStdString();
+        }
+        safefile::setFaultForTests(nullptr);
+        EXPECT_EQ(fileBytes(doc->path), before);
+        EXPECT_EQ(QFile::exists(backup), c.bakBefore);
+        if (c.bakBefore) {
+            EXPECT_EQ(fileBytes(backup), "the previous backup\n");
+        }
+        EXPECT_EQ(filesIn(m_dir.path()), filesBefore) << "nothing left behind";
+        // The value still waits to be saved.
+        ASSERT_NO_THROW(cad::saveDrawing(m_model, indexOf(doc)));
+        EXPECT_EQ(fileBytes(backup), before);
+        m_model.closeDocument(indexOf(doc));
+    }
+}
+
+TEST_F(SaveFixture, ACancelledSaveChangesNoFile)
+{
+    using safefile::Stage;
+    struct Case
+    {
+        const char* what;
+        bool atStart; // cancelled before the save, else once the .bak is written
+    };
+    for (const Case& c : {Case{"before it starts", true}, Case{"once the .bak is written", false}}) {
+        SCOPED_TRACE(c.what);
+        auto doc = open("titles_r2018.dxf");
+        const QString backup = cad::backupPathOf(doc->path);
+        QFile::remove(backup);
+        {
+            QFile bak(backup);
+            ASSERT_TRUE(bak.open(QIODevice::WriteOnly));
+            bak.write("the previous backup\n");
+        }
+        const QByteArray before = fileBytes(doc->path);
+        const QStringList filesBefore = filesIn(m_dir.path());
+        apply(*doc, {0, u"ZTITLE"_s, u"中止"_s});
+        std::atomic<bool> cancel{c.atStart};
+        safefile::setFaultForTests([&](Stage stage, const QString& path) {
+            if (stage == Stage::Rename && path == backup)
+                cancel = true; // the host quits while the .bak is renamed
+            return 0;
+        });
+        const cad::PreparedSave save = cad::prepareSave(m_model, indexOf(doc));
+        EXPECT_THROW(cad::writeSave(save, &cancel), host::HostError);
+        safefile::setFaultForTests(nullptr);
+        EXPECT_EQ(fileBytes(doc->path), before);
+        EXPECT_EQ(fileBytes(backup), "the previous backup\n");
+        EXPECT_EQ(filesIn(m_dir.path()), filesBefore);
+        m_model.closeDocument(indexOf(doc));
+    }
+}
+
+// A save writes the values as they were when it started; one written while
+// it runs is left for the next save, not lost and not taken as saved.
+TEST_F(SaveFixture, AValueWrittenWhileASaveRunsWaitsForTheNextSave)
+{
+    auto doc = open("cp932_r2000.dxf");
+    apply(*doc, {0, u"ZTITLE"_s, u"保存の時の値"_s});
+    apply(*doc, {1, u"ZTITLE"_s, u"二つ目"_s});
+    const cad::PreparedSave save = cad::prepareSave(m_model, indexOf(doc));
+    apply(*doc, {0, u"ZTITLE"_s, u"保存の後の値 (より長い)"_s}); // while the file is written
+    const cad::WrittenSave written = cad::writeSave(save);
+    cad::settleSave(m_model, save, written);
+
+    const QJsonArray saved = ezdxfAttributes(doc->path);
+    const auto titleOf = [](const QJsonArray& inserts, int insert) {
+        for (const QJsonValue& a : inserts[insert].toArray())
+            if (a[0].toString() == u"ZTITLE")
+                return a[1].toString();
+        return QString();
+    };
+    EXPECT_EQ(titleOf(saved, 0), u"保存の時の値"_s);
+    EXPECT_EQ(titleOf(saved, 1), u"二つ目"_s);
+
+    ASSERT_NO_THROW(cad::saveDrawing(m_model, indexOf(doc)));
+    const QJsonArray again = ezdxfAttributes(doc->path);
+    EXPECT_EQ(titleOf(again, 0), u"保存の後の値 (より長い)"_s);
+    EXPECT_EQ(titleOf(again, 1), u"二つ目"_s);
 }
 
 } // namespace

@@ -106,7 +106,8 @@ QMetaType elementType(const QString& signature)
         for (QMetaType t : {QMetaType::fromType<cadproto::Outcome>(), QMetaType::fromType<cadproto::DocumentEntry>(),
                             QMetaType::fromType<cadproto::AttributeEntry>(), QMetaType::fromType<cadproto::BlockEntry>(),
                             QMetaType::fromType<cadproto::ReadErrorEntry>(), QMetaType::fromType<cadproto::DrawingEntry>(),
-                            QMetaType::fromType<cadproto::CommandEntry>(), QMetaType::fromType<QList<QDBusVariant>>(),
+                            QMetaType::fromType<cadproto::CommandEntry>(),
+                            QMetaType::fromType<cadproto::CommandResultEntry>(), QMetaType::fromType<QList<QDBusVariant>>(),
                             QMetaType::fromType<QList<int>>(), QMetaType::fromType<QList<cadproto::AttributeEntry>>(),
                             QMetaType::fromType<QList<cadproto::Outcome>>(), QMetaType::fromType<QList<double>>()})
             types.insert(QLatin1String(QDBusMetaType::typeToSignature(t)), t);

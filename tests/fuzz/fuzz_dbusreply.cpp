@@ -1,7 +1,8 @@
 // The link's decoding of host answers: a fake host answers every call from
 // the input (fakehost.h) while the link reads documents, pages, variants and
-// attributes as an acquisition would. Only HostError may come out, and every
-// array handed on has bounds that 32-bit loops can walk.
+// attributes as an acquisition would, and a command's outcome as a plot run
+// would. Only HostError may come out, and every array handed on has bounds
+// that 32-bit loops can walk.
 
 #include "fakehost.h"
 #include "fuzzcheck.h"
@@ -144,11 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     default: {
         auto doc = hostdbus::makeProxy(hostLink, QStringLiteral("/Documents/1"));
-        attempt([&] {
-            auto document = std::dynamic_pointer_cast<host::IAcadDocument>(doc);
-            FUZZ_CHECK(document);
-            checkArrays(document->GetVariable(QStringLiteral("LIMMAX")));
-        });
+        auto document = std::dynamic_pointer_cast<host::IAcadDocument>(doc);
+        FUZZ_CHECK(document);
+        attempt([&] { checkArrays(document->GetVariable(QStringLiteral("LIMMAX"))); });
+        attempt([&] { (void)document->SendCommand(QStringLiteral("QSAVE\r")); });
         break;
     }
     }

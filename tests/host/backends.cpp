@@ -7,6 +7,8 @@
 #include "dxfreader.h"
 #include "dxfsave.h"
 #include "host/dbus/dbushostconnector.h"
+#include "host/dbus/link.h"
+#include "hostplotter.h"
 #include "modelstate.h"
 #include "protocol.h"
 
@@ -49,6 +51,10 @@ public:
         for (const QString& spec : f.faults)
             if (!cadhost::applyFault(*m_model, spec, &m_error))
                 return false;
+        // As cadhost serves them: saved to their files, plotted to the
+        // "PDF" device of a plot folder beside them.
+        m_model->saver = cad::saveDrawing;
+        m_model->plotter = std::make_shared<cadplot::HostPlotter>(cadplot::PlotterOptions{{}, dir});
         m_connector = std::make_unique<cad::InProcessConnector>(m_model);
         return true;
     }
@@ -105,9 +111,9 @@ public:
     void closeDrawing(int index) override { control(cadproto::Control::CloseDrawing, {index}); }
     void save(int index) override
     {
-        const QDBusMessage reply = control(cadproto::Control::Save, {index});
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            throw host::HostError(reply.errorMessage());
+        // As long as the host works on it.
+        hostdbus::exchangeLong(m_connection, QLatin1String(host::kHostProgId), cadproto::str(cadproto::kControlPath),
+                               cadproto::Control::Save, {index}, 5000, 500, nullptr);
     }
     void killHost() override { m_host.kill(m_connection); }
 

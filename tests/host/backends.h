@@ -33,7 +33,7 @@ public:
     virtual QJsonObject state() = 0;
     // What a person at the host does.
     virtual void closeDrawing(int index) = 0;
-    // Control.Save; raises HostError when the host refuses.
+    // Control.Save; raises HostError with the host's reason when it refuses.
     virtual void save(int index) = 0;
     // The host goes away for good.
     virtual void killHost() = 0;

@@ -1,0 +1,128 @@
+#include "jobrunner.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+#include <QFileInfo>
+
+#include <new>
+#include <utility>
+
+namespace cadhost {
+namespace {
+
+const QString kQuitting = QStringLiteral("CAD ホストが終了するため中止しました");
+
+// Waits until the file exists, or until cancel is set.
+void hold(const QString& file, const std::atomic<bool>& cancel)
+{
+    while (!cancel.load() && !QFileInfo::exists(file))
+        QThread::msleep(10);
+}
+
+} // namespace
+
+JobRunner::JobRunner(QObject* parent) : QObject(parent)
+{
+    m_pool.setMaxThreadCount(1);
+}
+
+JobRunner::~JobRunner()
+{
+    stop();
+}
+
+void JobRunner::add(Job job)
+{
+    if (m_stopped) {
+        if (job.fail)
+            job.fail(kQuitting);
+        return;
+    }
+    m_queue.append(std::move(job));
+    next();
+}
+
+QString JobRunner::activity() const
+{
+    if (!m_running)
+        return m_queue.isEmpty() ? QString() : QStringLiteral("%1 waiting").arg(m_queue.size());
+    return m_queue.isEmpty() ? m_current.activity
+                             : QStringLiteral("%1 (%2 more waiting)").arg(m_current.activity).arg(m_queue.size());
+}
+
+void JobRunner::next()
+{
+    // A job that ends as it starts may add the next one: this loop takes it.
+    if (m_starting)
+        return;
+    m_starting = true;
+    while (!m_running && !m_stopped && !m_queue.isEmpty()) {
+        Job job = m_queue.takeFirst();
+        Started started;
+        try {
+            started = job.start();
+        } catch (const std::exception& e) {
+            if (job.fail)
+                job.fail(QString::fromLocal8Bit(e.what()));
+            continue;
+        }
+        if (!started.work)
+            continue;
+        m_current = std::move(job);
+        m_finish = std::move(started.finish);
+        m_running = true;
+        m_pool.start([this, work = std::move(started.work)] {
+            QString failure;
+            try {
+                if (!m_hold.isEmpty())
+                    hold(m_hold, m_cancel);
+                work(m_cancel);
+            } catch (const std::bad_alloc&) {
+                failure = QStringLiteral("out of memory");
+            } catch (const std::exception& e) {
+                failure = QString::fromLocal8Bit(e.what());
+            }
+            // Queued to the owner's thread; dropped when the runner is gone.
+            QMetaObject::invokeMethod(this, [this, failure] { done(failure); }, Qt::QueuedConnection);
+        });
+    }
+    m_starting = false;
+}
+
+void JobRunner::done(const QString& failure)
+{
+    if (m_stopped)
+        return; // stop() failed the job already
+    const Job job = std::exchange(m_current, Job());
+    const std::function<void()> finish = std::exchange(m_finish, nullptr);
+    m_running = false;
+    if (!failure.isEmpty()) {
+        if (job.fail)
+            job.fail(failure);
+    } else if (finish) {
+        finish();
+    }
+    next();
+}
+
+void JobRunner::stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    m_cancel = true;
+    m_pool.waitForDone();
+    QList<Job> failing = std::move(m_queue);
+    m_queue.clear();
+    if (m_running && m_current.fail)
+        failing.prepend(m_current);
+    m_running = false;
+    m_current = Job();
+    m_finish = nullptr;
+    for (const Job& job : failing)
+        if (job.fail)
+            job.fail(kQuitting);
+}
+
+} // namespace cadhost

@@ -1,0 +1,79 @@
+#pragma once
+
+// The host's long work (plots and saves) on a worker thread, one job at a
+// time in the order asked, while the thread that owns the runner (the
+// service's) goes on answering calls. A job starts in the owner's thread
+// when its turn comes (so it sees the model as the jobs before it left
+// it), works on the worker thread with what it took along and never with
+// the live model, and ends in the owner's thread again.
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+
+namespace cadhost {
+
+class JobRunner : public QObject
+{
+    Q_OBJECT
+public:
+    // Runs on the worker. cancel is set when the host quits: stop soon,
+    // having changed nothing.
+    using Work = std::function<void(const std::atomic<bool>& cancel)>;
+
+    // What a job does once its turn has come: work, then finish in the
+    // owner's thread. Only what work captured crosses to the worker, so it
+    // takes copies, never the live model.
+    struct Started
+    {
+        Work work; // none: the job ended as it started
+        std::function<void()> finish;
+    };
+
+    struct Job
+    {
+        QString activity; // what Status says meanwhile: "plotting A-101.dxf"
+        // Runs in the owner's thread when the job's turn comes.
+        std::function<Started()> start;
+        // The job will not finish: the host is quitting, or the work failed
+        // unexpectedly.
+        std::function<void(const QString& why)> fail;
+    };
+
+    explicit JobRunner(QObject* parent = nullptr);
+    // stop()s.
+    ~JobRunner() override;
+
+    void add(Job job);
+    // A job running or waiting.
+    bool busy() const { return m_running || !m_queue.isEmpty(); }
+    // The running job's activity, and how many wait after it.
+    QString activity() const;
+
+    // Cancels the running job and waits until its work returns, then fails
+    // it and every waiting job; jobs added later fail at once.
+    void stop();
+
+    // For tests: every job's work waits until this file exists (and can be
+    // cancelled meanwhile), as a long plot or save would take long.
+    void holdWorkUntil(const QString& file) { m_hold = file; }
+
+private:
+    void next();
+    void done(const QString& failure);
+
+    QList<Job> m_queue;
+    bool m_running = false;
+    bool m_starting = false;
+    bool m_stopped = false;
+    Job m_current;
+    std::function<void()> m_finish; // of the current job
+    std::atomic<bool> m_cancel{false};
+    QString m_hold;
+    QThreadPool m_pool;
+};
+
+} // namespace cadhost

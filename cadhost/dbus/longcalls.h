@@ -1,0 +1,62 @@
+#pragma once
+
+// The calls whose work may take long, as cadhost's service runs them:
+// Document.SendCommand, Plot.PlotToDevice and Control.Save. Their plots and
+// saves go to the job runner, and each call is answered once its work has
+// ended, while the service answers other calls. Lives in the service's
+// thread.
+
+#include "routes.h"
+
+#include "app/jobrunner.h"
+#include "cadhost/commands/commandline.h"
+#include "cadhost/model/drawingmodel.h"
+#include "cadhost/model/plotbackend.h"
+
+#include <QHash>
+#include <memory>
+
+namespace cadhost {
+
+class LongCalls
+{
+public:
+    // plotter: the worker's own; the model's answers the service's questions.
+    LongCalls(std::shared_ptr<cad::HostModel> model, JobRunner& runner, std::shared_ptr<cad::PlotBackend> plotter);
+
+    // The text runs after the drawing's earlier texts have ended; answered
+    // with the outcome once its commands have ended.
+    void sendCommand(const std::shared_ptr<cad::Document>& doc, const QString& text, LaterReply reply);
+    // Answered true once the plot was handed over.
+    void plotToDevice(const std::shared_ptr<cad::Document>& doc, const QString& device, LaterReply reply);
+    // Answered once the drawing is saved, or with the reason it is not.
+    void save(const std::shared_ptr<cad::Document>& doc, LaterReply reply);
+
+    // Control.Status.
+    bool busy() const { return m_runner.busy(); }
+    QString activity() const { return m_runner.activity(); }
+
+private:
+    struct Sending;
+    using Done = std::function<void(bool ok, const QString& message)>;
+
+    void begin(const std::shared_ptr<Sending>& s);
+    void carryOn(const std::shared_ptr<Sending>& s, const cadcmd::Fed& fed);
+    void resume(const std::shared_ptr<Sending>& s, bool ok, const QString& message);
+    void answer(const std::shared_ptr<Sending>& s);
+    void fail(const std::shared_ptr<Sending>& s, const QString& why);
+    void ended(const std::shared_ptr<Sending>& s);
+
+    JobRunner::Job plotJob(const std::shared_ptr<cad::Document>& doc, const cadcmd::PlotJob& job, Done done,
+                           std::function<void(const QString&)> fail);
+    JobRunner::Job saveJob(const std::shared_ptr<cad::Document>& doc, Done done,
+                           std::function<void(const QString&)> fail);
+
+    std::shared_ptr<cad::HostModel> m_model;
+    JobRunner& m_runner;
+    std::shared_ptr<cad::PlotBackend> m_plotter;
+    // Per drawing: the text under way first, then those waiting for it.
+    QHash<quint64, QList<std::shared_ptr<Sending>>> m_sending;
+};
+
+} // namespace cadhost

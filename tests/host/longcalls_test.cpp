@@ -1,0 +1,330 @@
+// cadhost while a plot or a save runs: it answers every other call, the
+// link waits for a working host as long as it takes yet finds a gone or
+// frozen one within its timeout, and SIGTERM stops it at once with every
+// drawing file as it was. A --fault holds each job until the test lets it
+// go, so "while it runs" needs no timing.
+
+#include "backends.h"
+#include "privatebus.h"
+
+#include "dxfreader.h"
+#include "host/dbus/dbushostconnector.h"
+#include "host/dbus/link.h"
+#include "pagetypes.h"
+#include "protocol.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <limits>
+#include <thread>
+
+using namespace fixture;
+using host::HostError;
+using host::Variant;
+
+namespace {
+
+constexpr int kNoTimeout = std::numeric_limits<int>::max();
+
+QString plotText()
+{
+    const QStringList answers = {QStringLiteral("PLOT"), QStringLiteral("Y"), QStringLiteral("model"),
+                                 QStringLiteral("PDF"), QStringLiteral("A3"), QStringLiteral("M"),
+                                 QStringLiteral("L"), QStringLiteral("N"), QStringLiteral("L"),
+                                 QStringLiteral("1:1"), QStringLiteral("C"), QStringLiteral("Y"),
+                                 QStringLiteral("monochrome.ctb"), QStringLiteral("Y"), QStringLiteral("A"),
+                                 QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("Y")};
+    return answers.join(u'\r') + u'\r';
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The long calls, as a test sends them.
+struct LongCall
+{
+    const char* what;
+    QString path;
+    cadproto::Method method;
+    QVariantList args;
+    QString activity; // Control.Status meanwhile
+};
+
+QList<LongCall> longCalls()
+{
+    return {
+        {"a PLOT", QStringLiteral("/Documents/1"), cadproto::Document::SendCommand, {plotText()},
+         QStringLiteral("plotting A1.dxf")},
+        {"a QSAVE", QStringLiteral("/Documents/1"), cadproto::Document::SendCommand, {QStringLiteral("QSAVE\r")},
+         QStringLiteral("saving A1.dxf")},
+        {"PlotToDevice", QStringLiteral("/Documents/1/Plot"), cadproto::Plot::PlotToDevice,
+         {QVariant::fromValue(QDBusVariant(QStringLiteral("PDF")))}, QStringLiteral("plotting A1.dxf")},
+        {"Control.Save", QStringLiteral("/Control"), cadproto::Control::Save, {qint32(0)},
+         QStringLiteral("saving A1.dxf")},
+    };
+}
+
+class LongCalls : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_bus.isRunning()) << m_bus.error().toStdString();
+        m_connection = m_bus.connect();
+        Drawing a1{QStringLiteral("A1.dxf"), {0, 0}, {420, 297}, {}};
+        a1.entities = {line(QStringLiteral("10")),
+                       insert(QStringLiteral("11"), QStringLiteral("TITLE"),
+                              {{QStringLiteral("ZTITLE"), QStringLiteral("First floor")}})};
+        QFile file(drawing());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(dxfText(a1));
+    }
+
+    QString drawing() const { return m_dir.filePath(QStringLiteral("A1.dxf")); }
+    QString holdFile() const { return m_dir.filePath(QStringLiteral("go")); }
+    void letWorkGo() { QFile(holdFile()).open(QIODevice::WriteOnly); }
+
+    // cadhost serving A1 with a plot folder and a configuration to plot,
+    // its every plot and save held until letWorkGo().
+    void startHost()
+    {
+        ASSERT_TRUE(m_host.start(m_bus.address(), {drawing(), QStringLiteral("--plot-dir"), m_dir.path(),
+                                                   QStringLiteral("--fault"),
+                                                   QStringLiteral("hold-work=") + holdFile()}))
+            << m_host.errorOutput().toStdString();
+        QDBusMessage add = message(QStringLiteral("/Documents/1/PlotConfigurations"), cadproto::PlotConfigurations::Add,
+                                   {QStringLiteral("TEST"), QVariant::fromValue(QDBusVariant(qint32(0)))});
+        ASSERT_EQ(m_connection.call(add).type(), QDBusMessage::ReplyMessage);
+        for (const auto& [method, value] : {std::pair{cadproto::PlotConfiguration::SetConfigName, QStringLiteral("PDF")},
+                                            std::pair{cadproto::PlotConfiguration::SetCanonicalMediaName,
+                                                      QStringLiteral("A3")}})
+            ASSERT_EQ(m_connection.call(message(QStringLiteral("/Documents/1/PlotConfigurations/0"), method, {value}))
+                          .type(),
+                      QDBusMessage::ReplyMessage);
+    }
+
+    QDBusMessage message(const QString& path, const cadproto::Method& method, const QVariantList& args = {}) const
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(QLatin1String(host::kHostProgId), path,
+                                                        QLatin1String(method.interface), QLatin1String(method.name));
+        m.setArguments(args);
+        return m;
+    }
+
+    // Sent without waiting; answered when the host is done with it.
+    QDBusPendingCall send(const LongCall& c)
+    {
+        return m_connection.asyncCall(message(c.path, c.method, c.args), kNoTimeout);
+    }
+
+    // Control.Status on the given connection: (busy, activity).
+    std::pair<bool, QString> status(QDBusConnection& connection)
+    {
+        const QDBusMessage reply = connection.call(message(QStringLiteral("/Control"), cadproto::Control::Status));
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return {reply.arguments().value(0).toBool(), reply.arguments().value(1).toString()};
+    }
+
+    QJsonObject state()
+    {
+        const QDBusMessage reply = m_connection.call(message(QStringLiteral("/Control"), cadproto::Control::ModelState));
+        return QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).object();
+    }
+
+    void writeTitle(const QString& text)
+    {
+        const QDBusMessage reply = m_connection.call(
+            message(cadproto::attributePath(1, 1, 0), cadproto::AttributeReference::SetTextString, {text}));
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    PrivateBus m_bus;
+    QDBusConnection m_connection{QString()};
+    CadHostProcess m_host;
+};
+
+TEST_F(LongCalls, EveryOtherCallIsAnsweredWhileAPlotOrSaveRuns)
+{
+    for (const LongCall& c : longCalls()) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(holdFile());
+        startHost();
+        writeTitle(QStringLiteral("Second floor"));
+        const QDBusPendingCall pending = send(c);
+        // The host takes the calls of one connection in order: the job is
+        // under way when Status is asked.
+        EXPECT_EQ(status(m_connection), std::pair(true, c.activity));
+
+        host::DBusLinkOptions options;
+        options.timeoutMs = 2000;
+        host::DBusHostConnector connector(m_connection, options);
+        const auto a = connector.attach();
+        ASSERT_EQ(a.status, host::AttachStatus::Attached);
+        EXPECT_EQ(a.app->Documents()->Count(), 1);
+        EXPECT_EQ(a.app->ActiveDocument()->GetVariable(QStringLiteral("DWGNAME")).toText(), QStringLiteral("A1.dxf"));
+        EXPECT_EQ(state()[u"documents"][0][u"entities"][1][u"attributes"][0][u"text"].toString(),
+                  QStringLiteral("Second floor"));
+        EXPECT_FALSE(pending.isFinished());
+
+        letWorkGo();
+        QDBusPendingCall(pending).waitForFinished();
+        const QDBusMessage reply = pending.reply();
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        if (c.method.name == cadproto::Document::SendCommand.name) {
+            cadproto::registerTypes();
+            const auto results = qdbus_cast<QList<cadproto::CommandResultEntry>>(reply.arguments().value(0));
+            ASSERT_EQ(results.size(), 1);
+            EXPECT_TRUE(results[0].done) << results[0].message.toStdString();
+        } else if (c.method.name == cadproto::Plot::PlotToDevice.name) {
+            EXPECT_EQ(qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool(), true);
+        }
+        EXPECT_EQ(status(m_connection), std::pair(false, QString()));
+        EXPECT_EQ(m_host.stop(), 0);
+    }
+}
+
+TEST_F(LongCalls, TextsForOneDrawingRunInTheOrderSent)
+{
+    startHost();
+    const QDBusPendingCall first = send(longCalls()[0]);  // a PLOT
+    const QDBusPendingCall second = send(longCalls()[1]); // a QSAVE, behind it
+    EXPECT_EQ(status(m_connection), std::pair(true, QStringLiteral("plotting A1.dxf")));
+    letWorkGo();
+    QDBusPendingCall(second).waitForFinished();
+    EXPECT_TRUE(first.isFinished()) << "answered first";
+    ASSERT_EQ(first.reply().type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(second.reply().type(), QDBusMessage::ReplyMessage);
+    QStringList ends;
+    for (const QJsonValue& line : state()[u"commandLog"].toArray()) {
+        const QString text = line[u"text"].toString();
+        if (text.contains(QStringLiteral("Plot sent")) || text.contains(QStringLiteral("Saved")))
+            ends << text;
+    }
+    ASSERT_EQ(ends.size(), 2);
+    EXPECT_TRUE(ends[0].contains(QStringLiteral("Plot sent"))) << ends.join(u'\n').toStdString();
+}
+
+// The link's SendCommand outlasts its own timeout for a host that says it is
+// working: the job is let go only after the link asked Status three times.
+TEST_F(LongCalls, TheLinkWaitsForAWorkingHostBeyondItsTimeout)
+{
+    startHost();
+    host::DBusLinkOptions options;
+    options.timeoutMs = 300;
+    options.statusIntervalMs = 300;
+    host::DBusHostConnector connector(m_connection, options);
+    const auto a = connector.attach();
+    ASSERT_EQ(a.status, host::AttachStatus::Attached);
+    auto doc = a.app->ActiveDocument();
+    const qint64 before = connector.roundTrips();
+    std::thread release([&] {
+        // SendCommand, then three Status calls, each an interval apart.
+        while (connector.roundTrips() < before + 4)
+            std::this_thread::yield();
+        letWorkGo();
+    });
+    host::CommandOutcome outcome;
+    try {
+        outcome = doc->SendCommand(QStringLiteral("_QSAVE\r"));
+    } catch (const HostError& e) {
+        ADD_FAILURE() << e.message().toStdString();
+        letWorkGo();
+    }
+    release.join();
+    ASSERT_EQ(outcome.results.size(), 1);
+    EXPECT_EQ(outcome.results[0].command, QStringLiteral("_QSAVE"));
+    EXPECT_TRUE(outcome.results[0].done) << outcome.results[0].message.toStdString();
+}
+
+TEST_F(LongCalls, AHostKilledOrStoppedDuringALongCallIsReported)
+{
+    struct Case
+    {
+        const char* what;
+        int signal;
+        const char* says;
+    };
+    for (const Case& c : {Case{"killed", SIGKILL, "接続が失われました"}, Case{"stopped", SIGSTOP, "応答しません"}}) {
+        SCOPED_TRACE(c.what);
+        startHost();
+        host::DBusLinkOptions options;
+        options.timeoutMs = 300;
+        options.statusIntervalMs = 100;
+        host::DBusHostConnector connector(m_connection, options);
+        auto doc = connector.attach().app->ActiveDocument();
+        QDBusConnection watcher = m_bus.connect();
+        std::thread signal([&] {
+            while (!status(watcher).first)
+                ;
+            ::kill(pid_t(m_host.pid()), c.signal);
+        });
+        try {
+            doc->SendCommand(plotText());
+            ADD_FAILURE() << "answered";
+        } catch (const HostError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
+        }
+        signal.join();
+        ::kill(pid_t(m_host.pid()), SIGCONT);
+        m_host.kill(m_connection);
+    }
+}
+
+TEST_F(LongCalls, SigtermDuringAPlotOrSaveEndsTheHostAndLeavesTheDrawingAsItWas)
+{
+    for (const LongCall& c : longCalls()) {
+        SCOPED_TRACE(c.what);
+        startHost();
+        writeTitle(QStringLiteral("Second floor")); // a save would change the file
+        const QByteArray before = bytesOf(drawing());
+        const QStringList files = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+        const QDBusPendingCall pending = send(c);
+        ASSERT_TRUE(status(m_connection).first);
+
+        EXPECT_EQ(m_host.stop(), 0) << m_host.errorOutput().toStdString();
+        QDBusPendingCall(pending).waitForFinished();
+        EXPECT_EQ(pending.reply().type(), QDBusMessage::ErrorMessage) << "not reported as done";
+        EXPECT_EQ(bytesOf(drawing()), before);
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), files) << "no .bak, PDF or temporary file";
+        waitUntilHostNameIsFree(m_connection);
+    }
+}
+
+// A save writes the values as they were when it started; a value written
+// while it runs waits for the next save.
+TEST_F(LongCalls, AWriteWhileASaveRunsIsKeptForTheNextSave)
+{
+    startHost();
+    writeTitle(QStringLiteral("Second floor"));
+    const QDBusPendingCall save = send(longCalls()[3]);
+    ASSERT_TRUE(status(m_connection).first);
+    writeTitle(QStringLiteral("Third floor"));
+    letWorkGo();
+    QDBusPendingCall(save).waitForFinished();
+    ASSERT_EQ(save.reply().type(), QDBusMessage::ReplyMessage) << save.reply().errorMessage().toStdString();
+    EXPECT_EQ(readDxfFile(drawing()).modelSpace[1].attribs[0].text, QStringLiteral("Second floor"));
+    EXPECT_EQ(state()[u"documents"][0][u"entities"][1][u"attributes"][0][u"text"].toString(),
+              QStringLiteral("Third floor"));
+
+    const QDBusPendingCall again = send(longCalls()[3]);
+    QDBusPendingCall(again).waitForFinished();
+    ASSERT_EQ(again.reply().type(), QDBusMessage::ReplyMessage) << again.reply().errorMessage().toStdString();
+    EXPECT_EQ(readDxfFile(drawing()).modelSpace[1].attribs[0].text, QStringLiteral("Third floor"));
+}
+
+} // namespace
