@@ -210,24 +210,20 @@ void TForm5::Button1Click()
     target.showListedCount = [this](const QString& text) { Label6->setText(text); };
     target.progress = &progress;
     AcquisitionClosing closing;
-    bool preparing = false; // the rows are all read; the plot choices failed
-    closing.preparePlotChoices = [this, &preparing](const std::shared_ptr<host::IAcadDocument>& doc) {
-        preparing = true;
-        PreparePlotChoices(doc);
-        preparing = false;
-    };
+    closing.preparePlotChoices = [this](const std::shared_ptr<host::IAcadDocument>& doc) { PreparePlotChoices(doc); };
     closing.dispCheckedCount = [this] { DispCheckedCount(); };
     closing.sortBySheetNumber = [this] {
         SpeedButton7Click();
         SpeedButton11Click();
     };
     const AcquisitionResult result = acquireDrawings(*m_services.host, *m_services.dialogs, target, closing);
-    if (result.end == AcquisitionEnd::HostFailed) {
+    if (result.end == AcquisitionEnd::HostFailed || result.end == AcquisitionEnd::PlotChoicesFailed) {
         // No box, as for the other runs: the status line tells which drawing
         // was being read and what the host said. The rows read so far and
         // the bar's position stay, showing how far it came.
-        const QString line = (preparing ? QStringLiteral("印刷の設定を準備できません: ")
-                                        : QStringLiteral("取得を中断しました: "))
+        const QString line = (result.end == AcquisitionEnd::PlotChoicesFailed
+                                  ? QStringLiteral("印刷の設定を準備できません: ")
+                                  : QStringLiteral("取得を中断しました: "))
                              + result.error;
         StatusLine->showReport(line, line + u'\n');
     }

@@ -93,6 +93,8 @@ void TForm5::Button2Click()
     showPlotChoices();
     if (!report.entries().isEmpty())
         showRunReport(report, QStringLiteral("印刷"), QStringLiteral("plot-runs.tsv"));
+    else if (!report.notice().isEmpty())
+        StatusLine->showReport(report.notice(), report.notice() + u'\n');
 }
 
 void TForm5::Button4Click()

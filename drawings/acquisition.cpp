@@ -177,12 +177,23 @@ AcquisitionResult acquireDrawings(host::IHostConnector& connector, IDialogs& dia
         }
 
         current.clear();
-        if (closing.preparePlotChoices)
-            closing.preparePlotChoices(last);
+        // The rows are all read: a failure preparing the plot choices is
+        // told, but the count and the sort still run, so the grids never
+        // show a stale count or an order that depends on the printers.
+        QString plotChoicesError;
+        if (closing.preparePlotChoices) {
+            try {
+                closing.preparePlotChoices(last);
+            } catch (const host::HostError& e) {
+                plotChoicesError = e.message();
+            }
+        }
         if (closing.dispCheckedCount)
             closing.dispCheckedCount();
         if (closing.sortBySheetNumber)
             closing.sortBySheetNumber();
+        if (!plotChoicesError.isEmpty())
+            return {AcquisitionEnd::PlotChoicesFailed, plotChoicesError};
         return {AcquisitionEnd::Done, {}};
     } catch (const host::HostError& e) {
         // A host failure after the attach ends acquisition silently; what was

@@ -36,7 +36,9 @@ struct AcquisitionClosing
     std::function<void()> sortBySheetNumber;
 };
 
-enum class AcquisitionEnd { NotAttached, HostFailed, Done };
+// PlotChoicesFailed: every row was read, counted and sorted; preparing the
+// plot choices failed (error says why).
+enum class AcquisitionEnd { NotAttached, HostFailed, PlotChoicesFailed, Done };
 struct AcquisitionResult
 {
     AcquisitionEnd end = AcquisitionEnd::NotAttached;

@@ -44,6 +44,9 @@ public:
     // shown as each drawing ends.
     void setListener(std::function<void(const RunReportEntry&)> listener) { m_listener = std::move(listener); }
     const QList<RunReportEntry>& entries() const { return m_entries; }
+    // Why a run that reached no drawing did not start, when the user should know.
+    QString notice() const { return m_notice; }
+    void setNotice(const QString& notice) { m_notice = notice; }
     QString kind() const { return m_kind; }
     int count(RunOutcome outcome) const;
     bool hasFailures() const { return count(RunOutcome::Failed) > 0; }
@@ -75,5 +78,6 @@ private:
     QString m_kind;
     QDateTime m_started;
     QList<RunReportEntry> m_entries;
+    QString m_notice;
     std::function<void(const RunReportEntry&)> m_listener;
 };

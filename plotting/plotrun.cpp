@@ -134,8 +134,16 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
     c.LastPrinter = c.printers.selectedText();
     s.paper = c.papers.hasSelection() ? c.papers.selectedText() : QStringLiteral("A4");
     c.LastCtbStb = c.styles.selectedText();
-    if (c.LastPrinter.isEmpty() || c.LastCtbStb.isEmpty())
+    if (c.LastPrinter.isEmpty() || c.LastCtbStb.isEmpty()) {
+        // Nothing to plot with: the user confirmed, so say what is missing.
+        QStringList missing;
+        if (c.LastPrinter.isEmpty())
+            missing << QStringLiteral("プリンター");
+        if (c.LastCtbStb.isEmpty())
+            missing << QStringLiteral("印刷スタイル");
+        report.setNotice(QStringLiteral("印刷しませんでした: %1が選ばれていません").arg(missing.join(QStringLiteral("と"))));
         return report;
+    }
 
     s.printer = c.LastPrinter;
     bool& runFlag = *w.runFlag;

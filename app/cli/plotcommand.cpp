@@ -50,7 +50,7 @@ int runPlot(const Invocation& inv)
         throw UsageError{QStringLiteral("--rows and --all exclude each other")};
     const Context& ctx = inv.context;
     Session session(ctx.programPath, *ctx.connector, ctx.printers, *ctx.err);
-    session.acquire();
+    session.acquire(Session::PlotChoicesNeeded::Yes);
     GridModel& grid = session.drawingList();
     PlotChoices& choices = session.plotChoices();
     if (o.isSet(QStringLiteral("printer"))) {

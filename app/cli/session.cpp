@@ -49,7 +49,7 @@ Session::Session(const QString& programPath, host::IHostConnector& connector, IP
     m_plot.LastCtbStb = m_settings.LastCtbStb;
 }
 
-bool Session::acquire()
+bool Session::acquire(PlotChoicesNeeded choices)
 {
     AcquisitionTarget target;
     target.drawingList = &m_list;
@@ -60,15 +60,10 @@ bool Session::acquire()
     target.showListedCount = [](const QString&) {};
     target.progress = &m_progress;
     AcquisitionClosing closing;
-    QString preparing; // the error of the plot list preparation, if it fails
-    closing.preparePlotChoices = [this, &preparing](const std::shared_ptr<host::IAcadDocument>& doc) {
-        try {
+    if (choices == PlotChoicesNeeded::Yes)
+        closing.preparePlotChoices = [this](const std::shared_ptr<host::IAcadDocument>& doc) {
             PreparePlotChoices(doc, m_plot, m_printers);
-        } catch (const host::HostError& e) {
-            preparing = e.message();
-            throw;
-        }
-    };
+        };
     closing.sortBySheetNumber = [this] {
         SortGridRows(m_list, kSheetCol, -1, false);
         const int col = definitionColumn(m_settings.BlkName1, m_settings.AttName1);
@@ -80,10 +75,9 @@ bool Session::acquire()
     case AcquisitionEnd::NotAttached:
         throw CommandError{}; // the attach message is already out
     case AcquisitionEnd::HostFailed:
-        if (preparing.isEmpty())
-            throw CommandError{result.error};
-        m_err << QStringLiteral("tarnwick: 印刷の設定を準備できません (%1)。行は並べ替えていません。").arg(preparing)
-              << Qt::endl;
+        throw CommandError{result.error};
+    case AcquisitionEnd::PlotChoicesFailed:
+        m_err << QStringLiteral("tarnwick: 印刷の設定を準備できません (%1)").arg(result.error) << Qt::endl;
         return false;
     case AcquisitionEnd::Done:
         break;

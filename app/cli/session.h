@@ -43,13 +43,14 @@ public:
     // Throws CommandError when either cannot be read.
     Session(const QString& programPath, host::IHostConnector& connector, IPrinters* printers, QTextStream& err);
 
-    // Runs acquisition as "取得" does, the plot output preparation and the
-    // sorting included. Throws CommandError when the attach fails or a host
-    // call fails while drawings are read. When only the preparation of the
-    // plot lists fails (no default printer, say), the window stops there
-    // without a word and leaves the rows unsorted; here too, with a warning
-    // on stderr, and false comes back.
-    bool acquire();
+    // Runs acquisition as "取得" does, the count and the sort included, and
+    // prepares the plot lists when asked (only a plot needs them). Throws
+    // CommandError when the attach fails or a host call fails while drawings
+    // are read. When only the preparation of the plot lists fails (no default
+    // printer, say), the rows are still counted and sorted, a warning goes
+    // to stderr and false comes back.
+    enum class PlotChoicesNeeded { No, Yes };
+    bool acquire(PlotChoicesNeeded choices = PlotChoicesNeeded::No);
 
     const tarnwick::TarnwickSettings& settings() const { return m_settings; }
     tarnwick::TarnwickSettings& settings() { return m_settings; }

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -84,16 +86,29 @@ TEST_F(PlotChoicesTest, OneStyleNameKeepsTheListAsItWas)
     EXPECT_EQ(f.ComboBox2->currentText(), u"Grayscale.ctb"_s);
 }
 
-TEST_F(PlotChoicesTest, NoDefaultPrinterEndsAcquisitionBeforeCountAndSort)
+// Acquisition finishes its own work when the plot choices cannot be had:
+// the rows are counted and sorted, and the status line says what failed.
+TEST_F(PlotChoicesTest, NoDefaultPrinterStillCountsAndSortsTheRows)
 {
     printers.names.clear();
     printers.defaultName.reset();
     TForm5& f = acquired(QString(), QString());
     EXPECT_EQ(f.ComboBox3->count(), 0);
-    EXPECT_EQ(f.Label5->text(), u"0"_s) << "the count is not refreshed";
+    const int rows = f.StringGrid1->rowCount() - 1;
+    ASSERT_GE(rows, 2);
+    EXPECT_EQ(f.Label5->text(), QString::number(rows)) << "every row is ticked and counted";
+    QStringList sheets;
+    for (int r = 1; r <= rows; ++r)
+        sheets << f.StringGrid1->cell(7, r);
+    QStringList sorted = sheets;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sheets, sorted) << "sorted by sheet number";
     EXPECT_TRUE(dialogs.messages.isEmpty());
-    // The rows are all there: the status line blames the plot choices, not the reading.
     EXPECT_TRUE(f.StatusLine->text().startsWith(u"印刷の設定を準備できません: "_s)) << f.StatusLine->text().toStdString();
+
+    // 印刷 then says what is missing instead of doing nothing silently.
+    f.Button2Click();
+    EXPECT_EQ(f.StatusLine->text(), u"印刷しませんでした: プリンターと印刷スタイルが選ばれていません"_s);
 }
 
 TEST_F(PlotChoicesTest, PrinterPickSortsPapersFromThenOn)
