@@ -17,25 +17,73 @@
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
-// Saves a picture of each page, for a look at the window without a desktop.
-void saveScreenshots(TForm5& form, const QString& folder)
+const char kUsage[] =
+    "Usage: tarnwick [--acquire] [--untick ROWS] [--screenshots FOLDER]\n"
+    "       tarnwick --version\n"
+    "       tarnwick SUBCOMMAND [OPTIONS]\n"
+    "Try 'tarnwick --help'.\n";
+
+int usageError(const QString& text)
 {
-    QDir().mkpath(folder);
-    for (int page = 0; page < form.PageControl1->count(); ++page) {
+    std::fprintf(stderr, "tarnwick: %s\n%s", qPrintable(text), kUsage);
+    return cli::kExitUsage;
+}
+
+int failure(const QString& text)
+{
+    std::fprintf(stderr, "tarnwick: %s\n", qPrintable(text));
+    return cli::kExitFailure;
+}
+
+// Rows of --untick: comma-separated drawing numbers, 1 the first.
+std::optional<QList<int>> parseRows(const QString& list)
+{
+    QList<int> rows;
+    for (const QString& part : list.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int row = part.trimmed().toInt(&ok);
+        if (!ok || row < 1)
+            return std::nullopt;
+        rows << row;
+    }
+    return rows;
+}
+
+// Probes with a real file: access() says yes to root on a read-only mount.
+QString cannotWriteInto(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot create the folder %1").arg(folder);
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".tarnwick-XXXXXX")));
+    if (!probe.open())
+        return QStringLiteral("cannot write into %1: %2").arg(folder, probe.errorString());
+    return QString();
+}
+
+// Saves a picture of each page, for a look at the window without a desktop.
+bool saveScreenshots(TForm5& form, const QString& folder)
+{
+    bool saved = true;
+    for (int page = 0; page < form.PageControl1->count() && saved; ++page) {
         form.PageControl1->setCurrentIndex(page);
         QApplication::processEvents();
         const QString path = QDir(folder).absoluteFilePath(QStringLiteral("tarnwick-page%1.png").arg(page + 1));
-        if (form.grab().save(path))
+        saved = form.grab().save(path);
+        if (saved)
             std::printf("screenshot: %s\n", qPrintable(QDir::toNativeSeparators(path)));
         else
-            std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+            failure(QStringLiteral("cannot save %1").arg(QDir::toNativeSeparators(path)));
     }
+    std::fflush(stdout);
     form.PageControl1->setCurrentIndex(0);
+    return saved;
 }
 
 bool hasDisplay()
@@ -63,11 +111,9 @@ private:
     std::function<void(const char*)> m_mark;
 };
 
-int runCommandLine(int argc, char** argv, QElapsedTimer& clock)
+int runCommandLine(int argc, char** argv, QStringList args, QElapsedTimer& clock)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
     QTextStream out(stdout);
     QTextStream err(stderr);
     // TARNWICK_TIMINGS=1 prints how long each phase took, on stderr.
@@ -107,30 +153,53 @@ int main(int argc, char** argv)
 {
     QElapsedTimer clock;
     clock.start();
-    {
-        QStringList args;
-        for (int i = 1; i < argc; ++i)
-            args << QString::fromLocal8Bit(argv[i]);
-        if (cli::wantsCommandLine(args))
-            return runCommandLine(argc, argv, clock);
-        // The window's unattended options run without a desktop too.
-        const bool unattended = args.contains(QLatin1String("--screenshots")) || args.contains(QLatin1String("--acquire"));
-        if (unattended && !hasDisplay())
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (cli::wantsCommandLine(args))
+        return runCommandLine(argc, argv, args, clock);
+
+    // The window's options are read before any application object exists:
+    // making a QApplication without a display aborts the process.
+    QCommandLineParser parser;
+    const QCommandLineOption acquire(QStringLiteral("acquire"));
+    const QCommandLineOption untick(QStringLiteral("untick"), QString(), QStringLiteral("rows"));
+    const QCommandLineOption screenshots(QStringLiteral("screenshots"), QString(), QStringLiteral("folder"));
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({acquire, untick, screenshots, version, help});
+    if (!parser.parse(QStringList{QStringLiteral("tarnwick")} + args))
+        return usageError(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    if (parser.isSet(help))
+        return runCommandLine(argc, argv, {QStringLiteral("--help")}, clock);
+    if (parser.isSet(version)) {
+        std::printf("tarnwick %s\n", TARNWICK_VERSION);
+        return cli::kExitOk;
     }
+    const std::optional<QList<int>> untickRows = parseRows(parser.value(untick));
+    if (parser.isSet(untick) && !untickRows)
+        return usageError(QStringLiteral("--untick takes drawing numbers like 2,4, not '%1'").arg(parser.value(untick)));
+    const QString shotFolder = parser.value(screenshots);
+    if (parser.isSet(screenshots)) {
+        if (shotFolder.isEmpty())
+            return usageError(QStringLiteral("--screenshots takes a folder"));
+        if (const QString problem = cannotWriteInto(shotFolder); !problem.isEmpty())
+            return failure(problem);
+    }
+    if (!hasDisplay()) {
+        // Pictures need no screen; everything else is for a person at one.
+        if (!parser.isSet(screenshots))
+            return failure(QStringLiteral("no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set);"
+                                          " subcommands run without one, see 'tarnwick --help'"));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick Ver.0.98  '17/08/19"));
-
-    QCommandLineParser parser; // --help is the command line's
-    const QCommandLineOption acquire(QStringLiteral("acquire"), QStringLiteral("Press 取得 once the window is shown."));
-    const QCommandLineOption untick(QStringLiteral("untick"),
-                                    QStringLiteral("After acquiring, untick the given rows (comma-separated)."),
-                                    QStringLiteral("rows"));
-    const QCommandLineOption screenshots(QStringLiteral("screenshots"),
-                                         QStringLiteral("Save a picture of every page into the folder, then quit."),
-                                         QStringLiteral("folder"));
-    parser.addOptions({acquire, untick, screenshots});
-    parser.process(app);
+    QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
+    installQtTranslations(app);
 
     // With nobody at the screen, a message box would wait forever: its text
     // goes to standard error and the run goes on.
@@ -162,16 +231,19 @@ int main(int argc, char** argv)
         Form5.show();
 
         QTimer::singleShot(0, &Form5, [&] {
-            if (parser.isSet(acquire) || parser.isSet(screenshots)) {
+            // Unticking happens after an acquisition, so asking for it acquires.
+            if (parser.isSet(acquire) || parser.isSet(screenshots) || parser.isSet(untick)) {
                 Form5.Button1Click();
-                for (const QString& row : parser.value(untick).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                    Form5.StringGrid1->setFlag(1, row.toInt(), false);
+                const int drawings = Form5.StringGrid1->rowCount() - 1;
+                for (int row : untickRows.value_or(QList<int>{})) {
+                    if (row > drawings)
+                        failure(QStringLiteral("--untick: there is no drawing %1").arg(row));
+                    Form5.StringGrid1->setFlag(1, row, false);
+                }
                 Form5.DispCheckedCount();
             }
-            if (parser.isSet(screenshots)) {
-                saveScreenshots(Form5, parser.value(screenshots));
-                QApplication::quit();
-            }
+            if (parser.isSet(screenshots))
+                QApplication::exit(saveScreenshots(Form5, shotFolder) ? cli::kExitOk : cli::kExitFailure);
         });
         rc = QApplication::exec();
         qtDialogs.setParent(nullptr);

@@ -2,7 +2,15 @@
 
 #include "model/dialogs.h"
 
+#include <QLocale>
+
+class QCoreApplication;
+class QTranslator;
 class QWidget;
+
+// Installs Qt's own translations for the locale (the standard buttons' texts,
+// はい/いいえ in Japanese), owned by app; none when the locale has none.
+QTranslator* installQtTranslations(QCoreApplication& app, const QLocale& locale = QLocale());
 
 // Message boxes over the window, and the toolkit's message pump.
 class QtDialogs : public IDialogs

@@ -1,0 +1,131 @@
+// The program's own options, run as the real program without a display:
+// nothing that needs no window may need a screen, and what does fails fast.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+struct ProgramRun
+{
+    int rc = -2; // -2: did not finish, -1: crashed
+    QString out;
+    QString err;
+};
+
+// Runs a copy of the program in its own folder (it writes its setting files
+// beside itself), with the display variables removed and no session bus.
+ProgramRun runProgram(const QTemporaryDir& dir, const QStringList& args, const QString& platform = QString())
+{
+    const QString program = dir.filePath(u"tarnwick"_s);
+    if (!QFile::exists(program))
+        QFile::copy(QStringLiteral(TARNWICK_BIN), program);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    if (!platform.isEmpty())
+        env.insert(u"QT_QPA_PLATFORM"_s, platform);
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + dir.filePath(u"no-bus"_s));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    ProgramRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+struct OptionCase
+{
+    const char* name;
+    QStringList args;
+    const char* platform; // QT_QPA_PLATFORM, or "" for none
+    int rc;
+    const char* out; // pattern of standard output
+    const char* err; // pattern of standard error
+};
+
+class ProgramOptions : public ::testing::TestWithParam<OptionCase>
+{
+};
+
+TEST_P(ProgramOptions, ExitCodeAndMessages)
+{
+    const OptionCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ProgramRun r = runProgram(dir, c.args, QString::fromUtf8(c.platform));
+    EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+    const QRegularExpression out(QString::fromUtf8(c.out), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression err(QString::fromUtf8(c.err), QRegularExpression::DotMatchesEverythingOption);
+    EXPECT_TRUE(out.match(r.out).hasMatch()) << r.out.toStdString();
+    EXPECT_TRUE(err.match(r.err).hasMatch()) << r.err.toStdString();
+}
+
+const char kUsageError[] = "^tarnwick: [^\n]+\nUsage: tarnwick .*--help";
+const char kNoDisplay[] = "^tarnwick: no display[^\n]*\n$";
+
+INSTANTIATE_TEST_SUITE_P(
+    WithoutDisplay, ProgramOptions,
+    ::testing::Values(
+        OptionCase{"Version", {u"--version"_s}, "", 0, "^tarnwick 0\\.98\n$", "^$"},
+        OptionCase{"Help", {u"--acquire"_s, u"--help"_s}, "", 0, "Window options:", "^$"},
+        OptionCase{"UnknownOption", {u"--bogus"_s}, "", 2, "^$", kUsageError},
+        OptionCase{"UnknownOptionOnScreen", {u"--bogus"_s}, "offscreen", 2, "^$", kUsageError},
+        OptionCase{"StrayArgument", {u"--acquire"_s, u"--now"_s}, "", 2, "^$", kUsageError},
+        OptionCase{"UntickLetters", {u"--untick"_s, u"x"_s}, "", 2, "^$", "^tarnwick: --untick [^\n]*'x'\nUsage"},
+        OptionCase{"UntickZero", {u"--untick"_s, u"2,0"_s}, "", 2, "^$", kUsageError},
+        OptionCase{"UntickEmptyItem", {u"--untick"_s, u"2,,4"_s}, "", 2, "^$", kUsageError},
+        OptionCase{"UntickWithoutRows", {u"--untick"_s}, "", 2, "^$", kUsageError},
+        OptionCase{"WindowAlone", {}, "", 1, "^$", kNoDisplay},
+        OptionCase{"Acquire", {u"--acquire"_s}, "", 1, "^$", kNoDisplay},
+        OptionCase{"Untick", {u"--untick"_s, u"2"_s}, "", 1, "^$", kNoDisplay}),
+    [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+TEST(ProgramScreenshots, FolderThatCannotBeWrittenIsOneErrorAndExitOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A file where a folder should be stops root as well as anyone.
+    QFile blocker(dir.filePath(u"taken"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const ProgramRun r = runProgram(dir, {u"--screenshots"_s, dir.filePath(u"taken/shots"_s)});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, QString());
+    EXPECT_TRUE(r.err.startsWith(u"tarnwick: "_s)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(dir.filePath(u"taken/shots"_s))) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+}
+
+TEST(ProgramScreenshots, WithoutDisplayPicturesEveryPageAndExitsZero)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shots = dir.filePath(u"new/shots"_s);
+    const ProgramRun r = runProgram(dir, {u"--screenshots"_s, shots, u"--untick"_s, u"2"_s});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    for (int page = 1; page <= 3; ++page) {
+        const QString path = QDir(shots).filePath(u"tarnwick-page%1.png"_s.arg(page));
+        EXPECT_TRUE(r.out.contains(u"screenshot: "_s + path)) << r.out.toStdString();
+        EXPECT_GT(QFileInfo(path).size(), 0) << path.toStdString();
+    }
+    // No host on the bus: the message box's text goes to stderr instead.
+    EXPECT_TRUE(r.err.contains(u"有効な BricsCAD が見つかりません"_s)) << r.err.toStdString();
+}
+
+} // namespace
