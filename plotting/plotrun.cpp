@@ -59,14 +59,17 @@ QString commandFailure(const host::CommandOutcome& outcome)
     return QString();
 }
 
-// Why the PLOT answer text did not plot; empty when the host says it did.
-QString plotFailure(const host::CommandOutcome& outcome)
+// Why the PLOT answer text did not plot; empty when the host says it did,
+// and then *where says where the plot went, in the host's words.
+QString plotFailure(const host::CommandOutcome& outcome, QString* where)
 {
     if (const QString failure = commandFailure(outcome); !failure.isEmpty())
         return failure;
     for (const host::CommandResult& r : outcome.results)
-        if (isPlotCommand(r.command))
+        if (isPlotCommand(r.command)) {
+            *where = r.message;
             return QString();
+        }
     return QStringLiteral("ホストが PLOT を実行しませんでした");
 }
 
@@ -245,8 +248,11 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
                     if (result.kind() != Variant::Kind::Bool || !result.toBool())
                         failure = QStringLiteral("PlotToDevice(%1) で印刷されませんでした").arg(name);
                 } else {
-                    failure = plotFailure(doc->SendCommand(plotText));
+                    QString where;
+                    failure = plotFailure(doc->SendCommand(plotText), &where);
                     sent << plotText;
+                    if (failure.isEmpty() && !where.isEmpty())
+                        warnings.prepend(where);
                 }
                 if (!failure.isEmpty()) {
                     entry.outcome = RunOutcome::Failed;

@@ -37,6 +37,15 @@ const QList<Command>& commands()
           {QStringLiteral("dry-run"), QString(), QStringLiteral("Print the command texts it would send; send none.")}},
          {},
          runPlot},
+        {QStringLiteral("choices"), QStringLiteral("choices [--printer NAME]"),
+         QStringLiteral("List the printers, papers and plot style tables that plot can take."),
+         QStringLiteral("Acquires as plot does and prints, as TSV, one line per printer, per paper of the chosen\n"
+                        "printer (or of --printer NAME) and per plot style table, with \"*\" on the ones plot would\n"
+                        "take now: the stored LastPrinter and LastCtbStb, the first paper with \"A4\". The host's own\n"
+                        "devices (its PDF device) are printers too."),
+         {{QStringLiteral("printer"), QStringLiteral("NAME"), QStringLiteral("List the papers of this printer.")}},
+         {},
+         runChoices},
         {QStringLiteral("export"), QStringLiteral("export FILE.tsv"),
          QStringLiteral("Acquire and write the information grid to a TSV file for a spreadsheet."),
          QStringLiteral("Acquires as 取得 does and writes the information grid (図面情報) to FILE.tsv (\"-\": standard\n"

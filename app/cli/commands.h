@@ -46,6 +46,7 @@ const QList<Command>& commands();
 // Each subcommand's work.
 int runList(const Invocation& inv);
 int runPlot(const Invocation& inv);
+int runChoices(const Invocation& inv);
 int runExport(const Invocation& inv);
 int runUpdate(const Invocation& inv);
 

@@ -3,6 +3,9 @@
 
 #include "commands.h"
 #include "config/programfiles.h"
+#include "config/settings.h"
+#include "config/textfile.h"
+#include "table.h"
 #include "drawings/drawinglist.h"
 #include "plotting/plotrun.h"
 
@@ -41,7 +44,56 @@ void choose(ChoiceList& list, const QString& text)
     list.select(index);
 }
 
+// The choices a plot used are the next run's defaults, as the window keeps
+// them at exit.
+void rememberChoices(Session& session, QTextStream& err)
+{
+    tarnwick::TarnwickSettings& settings = session.settings();
+    settings.LastPrinter = session.plotChoices().LastPrinter;
+    settings.LastCtbStb = session.plotChoices().LastCtbStb;
+    try {
+        tarnwick::writeSettings(tarnwick::settingsFilePath(session.programPath()), settings);
+    } catch (const tarnwick::ConfigFileError& e) {
+        err << QStringLiteral("tarnwick: 印刷の選択を保存できませんでした: %1").arg(e.message()) << Qt::endl;
+    }
+}
+
 } // namespace
+
+int runChoices(const Invocation& inv)
+{
+    const Context& ctx = inv.context;
+    Session session(ctx.programPath, *ctx.connector, ctx.printers, *ctx.err);
+    session.acquire(Session::PlotChoicesNeeded::Yes);
+    PlotChoices& choices = session.plotChoices();
+    if (inv.options.isSet(QStringLiteral("printer"))) {
+        const QString name = inv.options.value(QStringLiteral("printer"));
+        const int index = int(choices.printers.items().indexOf(name));
+        if (index < 0)
+            throw CommandError{QStringLiteral("tarnwick: プリンター \"%1\" はありません").arg(name)};
+        choices.printers.select(index);
+        try {
+            ListPaperNames(session.printers(), index, choices.papers);
+        } catch (const PaperQueryError& e) {
+            throw CommandError{QStringLiteral("tarnwick: %1 の用紙を取得できません: %2").arg(name, e.message())};
+        }
+        choices.papers.select(firstA4(choices.papers));
+    }
+    // What plot would take: the printer, its papers and the plot style tables,
+    // each with a mark on the one chosen now.
+    Table t;
+    t.header = {QStringLiteral("kind"), QStringLiteral("name"), QStringLiteral("chosen")};
+    const auto add = [&t](const char* kind, const ChoiceList& list) {
+        for (int i = 0; i < int(list.items().size()); ++i)
+            t.rows << QStringList{QLatin1String(kind), list.items()[i],
+                                  i == list.selected() ? QStringLiteral("*") : QString()};
+    };
+    add("printer", choices.printers);
+    add("paper", choices.papers);
+    add("style", choices.styles);
+    writeTsv(*ctx.out, t);
+    return kExitOk;
+}
 
 int runPlot(const Invocation& inv)
 {
@@ -103,6 +155,9 @@ int runPlot(const Invocation& inv)
         out.flush();
     };
     const RunReport report = Button2Click(session.connector(), session.dialogs(), w, options);
+    // Choices the host plotted with are kept; ones it refused are not.
+    if (!options.dryRun && report.count(RunOutcome::Done) > 0)
+        rememberChoices(session, *ctx.err);
 
     *ctx.out << report.summary(options.dryRun ? QStringLiteral("印刷予定") : QStringLiteral("印刷")) << '\n';
     ctx.out->flush();

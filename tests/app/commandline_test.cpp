@@ -419,6 +419,24 @@ TEST_F(CommandLineTest, PlotDryRunSendsNothingAndPlotRunsTheChosenRows)
     EXPECT_TRUE(refused.out.contains(u"1 件中 0 件を印刷、1 件失敗"_s)) << refused.out.toStdString();
     EXPECT_EQ(plotter->plotted.size(), 2);
 
+    // The choices of the run that plotted are the next run's defaults; the
+    // refused one's are not kept.
+    const QString ini = QString::fromUtf8(readFile(settingsPath()));
+    EXPECT_TRUE(ini.contains(u"LastPrinter=PDF"_s)) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(u"LastCtbStb=acad.ctb"_s)) << ini.toStdString();
+    EXPECT_FALSE(ini.contains(u"Bogus"_s)) << ini.toStdString();
+
+    // What plot can take, with the papers of a printer asked for.
+    const CliRun choices = run({u"choices"_s, u"--printer"_s, u"Laser"_s}, &hostConnector);
+    ASSERT_EQ(choices.rc, cli::kExitOk) << choices.err.toStdString();
+    const QList<QStringList> listed = cli::parseTsv(choices.out);
+    EXPECT_EQ(listed.value(0), (QStringList{u"kind"_s, u"name"_s, u"chosen"_s}));
+    EXPECT_TRUE(listed.contains(QStringList{u"printer"_s, u"Laser"_s, u"*"_s})) << choices.out.toStdString();
+    EXPECT_TRUE(listed.contains(QStringList{u"paper"_s, u"A4"_s, u"*"_s})) << choices.out.toStdString();
+    EXPECT_TRUE(listed.contains(QStringList{u"paper"_s, u"Letter"_s, u""_s})) << choices.out.toStdString();
+    EXPECT_TRUE(listed.contains(QStringList{u"style"_s, u"acad.ctb"_s, u"*"_s})) << choices.out.toStdString();
+    EXPECT_EQ(run({u"choices"_s, u"--printer"_s, u"Nope"_s}, &hostConnector).rc, cli::kExitFailure);
+
     EXPECT_EQ(run({u"plot"_s, u"--rows"_s, u"0"_s}, &hostConnector).rc, cli::kExitUsage);
     EXPECT_EQ(run({u"plot"_s, u"--rows"_s, u"1"_s, u"--all"_s}, &hostConnector).rc, cli::kExitUsage);
 
@@ -427,7 +445,7 @@ TEST_F(CommandLineTest, PlotDryRunSendsNothingAndPlotRunsTheChosenRows)
     const qint64 before = host->calls;
     run({u"list"_s}, &hostConnector);
     host->failAfterCalls = host->calls + (host->calls - before) + 10;
-    const CliRun failed = run({u"plot"_s, u"--style"_s, u"acad.ctb"_s}, &hostConnector);
+    const CliRun failed = run({u"plot"_s, u"--printer"_s, u"Laser"_s, u"--style"_s, u"acad.ctb"_s}, &hostConnector);
     EXPECT_EQ(failed.rc, cli::kExitFailure);
     EXPECT_TRUE(failed.out.contains(u"failed"_s)) << failed.out.toStdString() << failed.err.toStdString();
 }
