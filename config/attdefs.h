@@ -56,8 +56,8 @@ int LoadAttDefs(const QString& tsvPath);
 // it was loaded in: nothing needs to be remembered between load and save. A
 // new file is UTF-8 without BOM; lines its encoding cannot carry make it UTF-8
 // with BOM. Unchanged lines keep their bytes; unpaired surrogates are written
-// as U+FFFD. Written through QSaveFile, so a failure leaves the previous file
-// whole. Throws ConfigFileError naming the file, also when a file exists but
+// as U+FFFD. Written through writeTextFile, so a failure leaves the previous
+// file whole. Throws ConfigFileError naming the file, also when a file exists but
 // cannot be read (it is then left alone rather than overwritten unseen).
 // Returns the encoding written.
 TextEncoding saveDefinitionLines(const QString& tsvPath, const QStringList& lines);

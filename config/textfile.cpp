@@ -1,9 +1,10 @@
 #include "config/textfile.h"
 
+#include "config/safefile.h"
+
 #include <QFile>
 #include <QHash>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -378,17 +379,17 @@ TextEncoding writeEncoded(const QString& path, const QString& text, TextEncoding
     } catch (const std::invalid_argument&) {
         throw ConfigFileError::cannotWrite(path, QStringLiteral("保存できない文字があります"));
     }
-    QSaveFile file(path);
     // A writable file in a folder that takes no new files (a shared or
     // locked-down program folder) is written in place: not atomic there, but
-    // the only way to save it at all.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ConfigFileError::cannotWrite(path, file.errorString());
-    file.write(encoded.bytes);
-    // commit() reports a failed write as well as a failed rename.
-    if (!file.commit())
-        throw ConfigFileError::cannotWrite(path, file.errorString());
+    // the only way to save it at all; room is reserved first, so a full disk
+    // still leaves the old file whole.
+    safefile::WriteOptions options;
+    options.inPlaceFallback = true;
+    try {
+        safefile::writeFile(path, encoded.bytes, options);
+    } catch (const safefile::WriteError& e) {
+        throw ConfigFileError::cannotWrite(path, e.reason());
+    }
     return encoded.encoding;
 }
 

@@ -78,9 +78,12 @@ TextFile readTextFile(const QString& path);
 // exists but cannot be read, so callers never overwrite what they could not read.
 std::optional<TextFile> readTextFileIfExists(const QString& path);
 
-// Writes through QSaveFile: the text goes to a temporary file beside the target
-// that replaces it on commit, so a failure leaves the previous file whole.
-// Returns the encoding actually written (see encodeText). Throws ConfigFileError.
+// Writes through safefile::writeFile: the text goes to a temporary file beside
+// the target, checked and synced, that then replaces it, so a failure (a full
+// disk included) leaves the previous file whole. A writable file in a folder
+// that takes no new files is rewritten in place, room reserved first.
+// Returns the encoding actually written (see encodeText). Throws
+// ConfigFileError naming the file.
 TextEncoding writeTextFile(const QString& path, const QString& text, TextEncoding encoding);
 // Writes a file read before in its encoding, keeping the bytes of the lines
 // whose text is unchanged.

@@ -2,6 +2,7 @@
 // file and the previous file stays whole.
 
 #include "config/attdefs.h"
+#include "config/safefile.h"
 #include "config/settings.h"
 
 #include "testfiles.h"
@@ -9,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <sys/mount.h>
 
 using namespace tarnwick;
 using namespace testfiles;
@@ -45,7 +49,15 @@ void expectWriteFails(const Writer& w, const QString& file)
     EXPECT_EQ(readBytes(file), w.previous);
 }
 
-class WriteFailure : public TempDirTest {};
+class WriteFailure : public TempDirTest {
+protected:
+    void TearDown() override { safefile::setFaultForTests(nullptr); }
+    // The folder's files, hidden ones (a temporary file) included.
+    QStringList filesIn(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+};
 
 // A folder that takes no new files leaves no room for the temporary file:
 // a writable file there is written in place, a read-only one fails whole.
@@ -97,6 +109,120 @@ TEST_F(WriteFailure, NoRoomForTheTemporaryFile)
         ASSERT_EQ(readBytes(file), w.previous);
         expectWriteFails(w, file);
     }
+}
+
+// A full disk or a failing device at each step after the temporary file is
+// open: the error names the file, the previous bytes stay, and no temporary
+// file is left beside it.
+TEST_F(WriteFailure, EachFailingStepLeavesThePreviousFile)
+{
+    const QString file = path(QStringLiteral("config"));
+    for (const Writer& w : writers()) {
+        for (const safefile::Stage stage : {safefile::Stage::Write, safefile::Stage::Sync, safefile::Stage::Rename}) {
+            SCOPED_TRACE(int(stage));
+            writeBytes(file, w.previous);
+            safefile::setFaultForTests([stage](safefile::Stage at, const QString&) { return at == stage ? ENOSPC : 0; });
+            expectWriteFails(w, file);
+            safefile::setFaultForTests(nullptr);
+            EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("config")});
+        }
+    }
+}
+
+// A folder that takes no new file (as a shared program folder may): the
+// file is written in place, and a failing write there leaves the old bytes.
+TEST_F(WriteFailure, InPlaceWriteWhenTheFolderTakesNoNewFile)
+{
+    const QString file = path(QStringLiteral("config"));
+    for (const Writer& w : writers()) {
+        writeBytes(file, w.previous);
+        int opens = 0;
+        // Each write opens a temporary file first, which the folder refuses,
+        // then the file itself.
+        safefile::setFaultForTests([&opens](safefile::Stage at, const QString&) {
+            return at == safefile::Stage::Open && opens++ % 2 == 0 ? EACCES : 0;
+        });
+        {
+            SCOPED_TRACE(w.name);
+            w.write(file);
+            EXPECT_TRUE(readBytes(file).contains("new")) << readBytes(file).constData();
+        }
+
+        writeBytes(file, w.previous);
+        opens = 0;
+        safefile::setFaultForTests([&opens](safefile::Stage at, const QString&) {
+            if (at == safefile::Stage::Open)
+                return opens++ % 2 == 0 ? EACCES : 0;
+            return at == safefile::Stage::Write ? ENOSPC : 0;
+        });
+        expectWriteFails(w, file);
+        EXPECT_EQ(opens, 2) << "the in-place write was tried";
+        safefile::setFaultForTests(nullptr);
+        EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("config")});
+    }
+}
+
+// The real thing, where a tmpfs can be mounted (root): a disk full to the
+// last block. The files are small, under the 16 KiB a buffered writer
+// keeps to itself until it is closed.
+TEST_F(WriteFailure, AFullDiskLeavesThePreviousFile)
+{
+    const QString mnt = path(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkdir(mnt));
+    if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(mnt)};
+
+    const QString settingsFile = mnt + QStringLiteral("/tarnwickini");
+    const QString definitionFile = mnt + QStringLiteral("/tarnwick.tsv");
+    const QByteArray settingsBefore = "[Plot]\r\nLastPrinter=old\r\n";
+    const QByteArray definitionsBefore = "old\tB\tT\t1\r\n";
+    writeBytes(settingsFile, settingsBefore);
+    writeBytes(definitionFile, definitionsBefore);
+    {
+        QFile filler(mnt + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+
+    TarnwickSettings s;
+    s.LastPrinter = QString(200, u'n');
+    const auto expectFails = [](const QString& file, const QByteArray& before, const std::function<void()>& write) {
+        try {
+            write();
+            ADD_FAILURE() << "no error";
+        } catch (const ConfigFileError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\"%1\" に書き込めません").arg(file))) << e.what();
+        }
+        EXPECT_EQ(readBytes(file), before);
+    };
+    {
+        SCOPED_TRACE("writeSettings");
+        expectFails(settingsFile, settingsBefore, [&] { writeSettings(settingsFile, s); });
+    }
+    {
+        SCOPED_TRACE("saveDefinitionLines");
+        expectFails(definitionFile, definitionsBefore,
+                    [&] { saveDefinitionLines(definitionFile, {QStringLiteral("new\tB\tT\t2"), QString(300, u'x')}); });
+    }
+    {
+        // The folder refuses the temporary file: the file is rewritten in
+        // place, which needs one more page than it has (still under 16 KiB).
+        SCOPED_TRACE("in place");
+        int opens = 0;
+        safefile::setFaultForTests([&opens](safefile::Stage at, const QString&) {
+            return at == safefile::Stage::Open && opens++ % 2 == 0 ? EACCES : 0;
+        });
+        s.LastPrinter = QString(6000, u'n');
+        expectFails(settingsFile, settingsBefore, [&] { writeSettings(settingsFile, s); });
+        EXPECT_EQ(opens, 2) << "the in-place write was tried";
+    }
+    EXPECT_EQ(filesIn(mnt).size(), 3) << filesIn(mnt).join(u' ').toStdString();
 }
 
 } // namespace
