@@ -53,12 +53,28 @@ QPushButton* button(QWidget* parent, const QString& name, const QRect& rect, con
     return b;
 }
 
+// Flat buttons still look like buttons at rest: a light frame and face, so
+// they do not read as labels until the mouse finds them.
+const char kSpeedButtonStyle[] =
+    "QToolButton { border: 1px solid #b4b4b4; border-radius: 2px; background: #f4f4f4; padding: 0px 1px; }"
+    "QToolButton:hover { border-color: #6f94c4; background: #e6effa; }"
+    "QToolButton:pressed, QToolButton:checked { border-color: #4f74a4; background: #d0def2; }"
+    "QToolButton:disabled { border-color: #d8d8d8; color: #a0a0a0; }";
+
 QToolButton* speedButton(QWidget* parent, const QString& name, const QRect& rect, const QString& text)
 {
     auto* b = place<QToolButton>(parent, name, rect);
     b->setText(text);
     b->setAutoRaise(true);
+    b->setStyleSheet(QString::fromLatin1(kSpeedButtonStyle));
     return b;
+}
+
+// Where controls may start inside a group box: below its title and frame
+// line, whose height depends on the style and the font.
+int contentsTop(const QGroupBox* box)
+{
+    return box->contentsRect().top();
 }
 
 QComboBox* dropDown(QWidget* parent, const QString& name, const QRect& rect)
@@ -129,24 +145,33 @@ void TForm5::createControls()
     Label1 = label(g, QStringLiteral("Label1"), 18, 16, QStringLiteral("プリンター"));
     ComboBox1 = dropDown(g, QStringLiteral("ComboBox1"), {67, 8, 306, 21});
     Label8 = label(g, QStringLiteral("Label8"), 8, 43, QStringLiteral("用紙サイズ"));
-    ComboBox3 = dropDown(g, QStringLiteral("ComboBox3"), {67, 35, 185, 21});
+    // Narrower than designed, leaving room for four-digit counts on the
+    // row below; paper and plot style names are short.
+    ComboBox3 = dropDown(g, QStringLiteral("ComboBox3"), {67, 35, 165, 21});
     Label17 = label(g, QStringLiteral("Label17"), 266, 40, QStringLiteral("（A3/A4のみ対応）"));
     Label2 = label(g, QStringLiteral("Label2"), 13, 68, QStringLiteral("印刷設定"));
-    ComboBox2 = dropDown(g, QStringLiteral("ComboBox2"), {67, 62, 185, 21});
+    ComboBox2 = dropDown(g, QStringLiteral("ComboBox2"), {67, 62, 165, 21});
+    // "Checked = 9999 /9999" fits between the drop-down and the buttons:
+    // laid out from the buttons leftwards for four-digit counts, the count
+    // right-aligned against "/n".
     Label4 = label(g, QStringLiteral("Label4"), 266, 66, QStringLiteral("Checked ="));
-    // Right-aligned: the designed left edge holds for "0", and longer
-    // counts grow to the left, keeping clear of "/n".
     Label5 = new QLabel(g);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label5->setFont(tahomaFont(15));
+    Label6 = new QLabel(g);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    Label6->setFont(tahomaFont(15));
     {
-        const int zero = Label5->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-        Label5->setGeometry(336 + zero - 40, 62, 40, 18);
+        const QFontMetrics count = Label5->fontMetrics();
+        const int totalWidth = count.horizontalAdvance(QStringLiteral("/9999")) + 2;
+        const int checkedWidth = count.horizontalAdvance(QStringLiteral("9999")) + 2;
+        const int buttonsLeft = 390;
+        Label6->setGeometry(buttonsLeft - 1 - totalWidth, 62, totalWidth, 18);
+        Label5->setGeometry(Label6->x() - checkedWidth, 62, checkedWidth, 18);
+        Label4->move(qMin(266, Label5->x() - 4 - Label4->width()), 66);
     }
     Label5->setText(QStringLiteral("0"));
-    Label6 = place<QLabel>(g, QStringLiteral("Label6"), {350, 62, 40, 18});
-    Label6->setFont(tahomaFont(15));
     Label6->setText(QStringLiteral("/0"));
     Button2 = button(g, QStringLiteral("Button2"), {390, 6, 86, 33}, QStringLiteral("印刷"));
     Button2->setEnabled(false);
@@ -189,30 +214,45 @@ void TForm5::createControls()
 
     // Settings page.
     p = TabSheet4;
+    // The group boxes' controls start below the title and frame line, and
+    // the boxes grow to hold them.
     GroupBox2 = place<QGroupBox>(p, QStringLiteral("GroupBox2"), {3, 0, 222, 80});
     GroupBox2->setTitle(QStringLiteral("取得"));
     g = GroupBox2;
-    Label11 = label(g, QStringLiteral("Label11"), 82, 11, QStringLiteral("ブロック名"));
-    Label12 = label(g, QStringLiteral("Label12"), 152, 11, QStringLiteral("属性名"));
-    Label9 = label(g, QStringLiteral("Label9"), 16, 31, QStringLiteral("シート番号"));
-    Edit3 = place<QLineEdit>(g, QStringLiteral("Edit3"), {82, 28, 64, 21});
-    Edit4 = place<QLineEdit>(g, QStringLiteral("Edit4"), {152, 28, 64, 21});
-    Label10 = label(g, QStringLiteral("Label10"), 16, 53, QStringLiteral("ページ番号"));
-    Edit5 = place<QLineEdit>(g, QStringLiteral("Edit5"), {82, 50, 64, 21});
-    Edit6 = place<QLineEdit>(g, QStringLiteral("Edit6"), {152, 50, 64, 21});
-    GroupBox3 = place<QGroupBox>(p, QStringLiteral("GroupBox3"), {231, -1, 253, 80});
+    int top = contentsTop(GroupBox2) + 1;
+    Label11 = label(g, QStringLiteral("Label11"), 82, top, QStringLiteral("ブロック名"));
+    Label12 = label(g, QStringLiteral("Label12"), 152, top, QStringLiteral("属性名"));
+    int row = Label11->geometry().bottom() + 2;
+    Label9 = label(g, QStringLiteral("Label9"), 16, row + 3, QStringLiteral("シート番号"));
+    Edit3 = place<QLineEdit>(g, QStringLiteral("Edit3"), {82, row, 64, 21});
+    Edit4 = place<QLineEdit>(g, QStringLiteral("Edit4"), {152, row, 64, 21});
+    row += 22;
+    Label10 = label(g, QStringLiteral("Label10"), 16, row + 3, QStringLiteral("ページ番号"));
+    Edit5 = place<QLineEdit>(g, QStringLiteral("Edit5"), {82, row, 64, 21});
+    Edit6 = place<QLineEdit>(g, QStringLiteral("Edit6"), {152, row, 64, 21});
+    const int box2Bottom = Edit5->geometry().bottom() + 6;
+    GroupBox3 = place<QGroupBox>(p, QStringLiteral("GroupBox3"), {231, 0, 253, 80});
     GroupBox3->setTitle(QStringLiteral("印刷時実行"));
     g = GroupBox3;
-    Label13 = label(g, QStringLiteral("Label13"), 16, 19, QStringLiteral("ファイル名"));
-    Edit7 = place<QLineEdit>(g, QStringLiteral("Edit7"), {68, 15, 181, 21});
-    Label14 = label(g, QStringLiteral("Label14"), 16, 38, QStringLiteral("コマンド"));
-    Edit8 = place<QLineEdit>(g, QStringLiteral("Edit8"), {68, 37, 181, 21});
-    Label16 = label(g, QStringLiteral("Label16"), 16, 63, QStringLiteral("※exe と同じフォルダに必要です。"));
-    Label15 = label(p, QStringLiteral("Label15"), 3, 91, QStringLiteral("設定ファイル"));
-    SpeedButton13 = speedButton(p, QStringLiteral("SpeedButton13"), {242, 85, 126, 22}, QStringLiteral("現在の表示幅を採用"));
-    SpeedButton6 = speedButton(p, QStringLiteral("SpeedButton6"), {374, 85, 111, 22}, QStringLiteral("設定ファイルを更新"));
+    row = contentsTop(GroupBox3) + 1;
+    Label13 = label(g, QStringLiteral("Label13"), 16, row + 3, QStringLiteral("ファイル名"));
+    Edit7 = place<QLineEdit>(g, QStringLiteral("Edit7"), {68, row, 181, 21});
+    row += 22;
+    Label14 = label(g, QStringLiteral("Label14"), 16, row + 3, QStringLiteral("コマンド"));
+    Edit8 = place<QLineEdit>(g, QStringLiteral("Edit8"), {68, row, 181, 21});
+    Label16 = label(g, QStringLiteral("Label16"), 16, row + 26, QStringLiteral("※exe と同じフォルダに必要です。"));
+    const int boxHeight = qMax(box2Bottom, Label16->geometry().bottom() + 5) + 1;
+    GroupBox2->resize(GroupBox2->width(), boxHeight);
+    GroupBox3->resize(GroupBox3->width(), boxHeight);
+    // Below the boxes, as designed under boxes 80 high.
+    const int below = boxHeight - 80;
+    Label15 = label(p, QStringLiteral("Label15"), 3, 91 + below, QStringLiteral("設定ファイル"));
+    SpeedButton13 = speedButton(p, QStringLiteral("SpeedButton13"), {242, 85 + below, 126, 22},
+                                QStringLiteral("現在の表示幅を採用"));
+    SpeedButton6 = speedButton(p, QStringLiteral("SpeedButton6"), {374, 85 + below, 111, 22},
+                               QStringLiteral("設定ファイルを更新"));
     StringGrid4 = grid(p, QStringLiteral("StringGrid4"), 6, 1, 30);
     StringGrid4->setSelectionMode(QAbstractItemView::ContiguousSelection);
     auto* page4 = new Anchors(p, kPageSize);
-    page4->add(StringGrid4, {3, 109, 482, 232}, Anchors::Right | Anchors::Bottom);
+    page4->add(StringGrid4, {3, 109 + below, 482, 232 - below}, Anchors::Right | Anchors::Bottom);
 }

@@ -6,6 +6,7 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <utility>
 
 // Tells the grid which editor is open, so it can commit it on demand.
 class GridItemDelegate : public QStyledItemDelegate
@@ -68,6 +69,7 @@ StringGrid::StringGrid(QWidget* parent) : QTableView(parent), m_model(new GridMo
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         m_model->setColWidth(logical, size);
     });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &StringGrid::snapSidewaysScroll);
 
     // Keyboard and program moves of the current cell run the click; a mouse
     // selection runs it on release.
@@ -314,8 +316,61 @@ void StringGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
     int right = 0;
     for (int c = 0; c <= index.column(); ++c)
         right += isColumnHidden(c) ? 0 : columnWidth(c);
-    if (right <= viewport()->width())
+    if (right <= viewport()->width()) {
         horizontalScrollBar()->setValue(0);
+        return;
+    }
+    // A cell scrolled in from the left lands beside the fixed columns, not
+    // under them.
+    const int col = index.column();
+    if (col >= fixedCols() && columnViewportPosition(col) < frozenWidth())
+        horizontalScrollBar()->setValue(horizontalHeader()->sectionPosition(col) - frozenWidth());
+}
+
+QList<int> StringGrid::scrollStops() const
+{
+    QList<int> stops;
+    const int fixedEdge = frozenWidth();
+    for (int c = fixedCols(); c < colCount(); ++c)
+        if (!isColumnHidden(c) && columnWidth(c) > 0)
+            stops << horizontalHeader()->sectionPosition(c) - fixedEdge;
+    return stops;
+}
+
+void StringGrid::snapSidewaysScroll(int value)
+{
+    const int previous = std::exchange(m_lastSidewaysScroll, value);
+    if (fixedCols() == 0 || value == 0)
+        return;
+    const QList<int> stops = scrollStops();
+    if (stops.contains(value))
+        return;
+    // Onwards in the direction the user scrolls.
+    int snapped = value > previous ? horizontalScrollBar()->maximum() : 0;
+    for (int stop : stops) {
+        if (value > previous && stop > value) {
+            snapped = qMin(stop, snapped);
+            break;
+        }
+        if (value < previous && stop < value)
+            snapped = stop;
+    }
+    horizontalScrollBar()->setValue(snapped);
+}
+
+void StringGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    // The far end is a stop too, so the last columns can be reached with
+    // no sliver beside the fixed ones (blank room after the last column).
+    QScrollBar* bar = horizontalScrollBar();
+    if (fixedCols() == 0 || bar->maximum() == 0)
+        return;
+    for (int stop : scrollStops())
+        if (stop >= bar->maximum()) {
+            bar->setMaximum(stop);
+            break;
+        }
 }
 
 void StringGrid::resizeEvent(QResizeEvent* event)

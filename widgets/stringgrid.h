@@ -89,6 +89,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void updateGeometries() override;
 
 public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -107,12 +108,18 @@ private:
     void setUpFrozenView();
     void updateFrozenView();
     int frozenWidth() const;
+    // Sideways scroll positions that put a column's left edge right at the
+    // fixed columns' edge, ascending; between them a scrolled-off column's
+    // tail would show as an uncaptioned sliver.
+    QList<int> scrollStops() const;
+    void snapSidewaysScroll(int value);
 
     GridModel* m_model = nullptr;
     bool m_rowMoving = false;
     bool m_mouseSelecting = false;
     bool m_silent = false;
     int m_dragFromRow = -1;
+    int m_lastSidewaysScroll = 0;
     QTableView* m_frozen = nullptr;
     QPointer<QWidget> m_editor;
     friend class GridItemDelegate;

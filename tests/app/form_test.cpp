@@ -3,14 +3,19 @@
 #include "formfixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <functional>
 
 namespace {
 
@@ -194,5 +199,134 @@ TEST_F(FormTest, DefinitionFileThatCannotBeWrittenStopsTheSettingsWrite)
     EXPECT_TRUE(dialogs.messages[0].contains(definitionPath())) << dialogs.messages[0].toStdString();
     EXPECT_EQ(readFile(settingsPath()), QByteArrayLiteral("[Plot]\r\nLastPrinter=kept\r\n"));
 }
+
+} // namespace
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// How the window reads at rest: controls where they can be seen whole.
+class FormLookTest : public FormFixture
+{
+};
+
+TEST_F(FormLookTest, FlatButtonsShowAFrameAtRest)
+{
+    TForm5& f = open();
+    f.show();
+    for (QToolButton* b : {f.SpeedButton1, f.SpeedButton2, f.SpeedButton4, f.SpeedButton7, f.SpeedButton8,
+                           f.SpeedButton9, f.SpeedButton10, f.SpeedButton11, f.SpeedButton5, f.SpeedButton12,
+                           f.SpeedButton13, f.SpeedButton6}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_TRUE(b->autoRaise()) << "stays flat";
+        ASSERT_FALSE(b->underMouse());
+        const QImage face = b->grab().toImage();
+        const QColor page = b->parentWidget()->palette().color(QPalette::Window);
+        const int middle = face.height() / 2;
+        // The left edge is a frame line, unlike the page around it.
+        EXPECT_NE(face.pixelColor(0, middle).rgb(), page.rgb());
+        EXPECT_NE(face.pixelColor(face.width() - 1, middle).rgb(), page.rgb());
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), b->width() - 4) << "the caption fits";
+    }
+}
+
+TEST_F(FormLookTest, GroupBoxControlsLieInsideTheFrameClearOfTheTitle)
+{
+    TForm5& f = open();
+    f.show();
+    for (QGroupBox* box : {f.GroupBox2, f.GroupBox3}) {
+        const QRect inside = box->contentsRect();
+        ASSERT_GT(inside.top(), 0);
+        for (QWidget* w : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_TRUE(inside.contains(w->geometry())) << "inside " << inside.top() << ".." << inside.bottom()
+                                                        << ", at " << w->y() << ".." << w->geometry().bottom();
+        }
+        // Nothing below runs into the box.
+        for (QWidget* w : std::initializer_list<QWidget*>{f.Label15, f.SpeedButton13, f.SpeedButton6, f.StringGrid4})
+            EXPECT_GT(w->y(), box->geometry().bottom()) << w->objectName().toStdString();
+    }
+    EXPECT_GE(f.StringGrid4->height(), 200) << "the definitions grid keeps most of its room";
+}
+
+TEST_F(FormLookTest, CheckedCountHasRoomForFourDigits)
+{
+    TForm5& f = open();
+    f.Label5->setText(u"9999"_s);
+    f.Label6->setText(u"/9999"_s);
+    const auto textLeft = [](const QLabel* l) {
+        return l->x() + l->width() - l->fontMetrics().horizontalAdvance(l->text());
+    };
+    const auto textRight = [](const QLabel* l) { return l->x() + l->fontMetrics().horizontalAdvance(l->text()); };
+    EXPECT_GT(f.Label4->x(), f.ComboBox2->geometry().right());
+    EXPECT_LT(textRight(f.Label4), textLeft(f.Label5));
+    EXPECT_LE(f.Label5->geometry().right(), f.Label6->x());
+    EXPECT_LT(textRight(f.Label6), f.Button4->x());
+    EXPECT_LT(textRight(f.Label6), f.Button2->x());
+}
+
+struct SidewaysScroll
+{
+    const char* name;
+    std::function<void(QScrollBar*)> scroll;
+};
+
+// Failure messages name the case.
+void PrintTo(const SidewaysScroll& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InformationGridScroll : public FormFixture, public ::testing::WithParamInterface<SidewaysScroll>
+{
+};
+
+// Scrolled sideways, the first column beside the fixed ones starts right at
+// their edge: no tail of a column scrolled under them shows.
+TEST_P(InformationGridScroll, NextColumnStartsAtTheFixedColumnsEdge)
+{
+    TForm5& f = open();
+    f.show();
+    f.PageControl1->setCurrentIndex(1);
+    StringGrid* g = f.StringGrid2;
+    g->setColCount(8);
+    for (int c = 2; c < 8; ++c)
+        g->setColWidth(c, 90 + 7 * c);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = g->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    GetParam().scroll(bar);
+
+    EXPECT_GT(bar->value(), 0);
+    const int fixedEdge = g->colWidth(0) + g->colWidth(1);
+    const int next = g->columnAt(fixedEdge);
+    ASSERT_GE(next, 2);
+    EXPECT_EQ(g->columnViewportPosition(next), fixedEdge) << "column " << next << " at scroll " << bar->value();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, InformationGridScroll,
+    ::testing::Values(
+        SidewaysScroll{"OnePixel", [](QScrollBar* bar) { bar->setValue(1); }},
+        SidewaysScroll{"ToTheEnd", [](QScrollBar* bar) { bar->setValue(bar->maximum()); }},
+        SidewaysScroll{"ArrowSteps",
+                       [](QScrollBar* bar) {
+                           for (int i = 0; i < 5; ++i)
+                               bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+                       }},
+        SidewaysScroll{"PageThenStepBack",
+                       [](QScrollBar* bar) {
+                           bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+                           bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+                           bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+                       }},
+        SidewaysScroll{"DraggedBackPartWay",
+                       [](QScrollBar* bar) {
+                           bar->setValue(bar->maximum());
+                           bar->setValue(bar->maximum() / 2 + 3);
+                       }}),
+    [](const ::testing::TestParamInfo<SidewaysScroll>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -59,6 +59,12 @@ struct OptionCase
     const char* err; // pattern of standard error
 };
 
+// Failure messages name the case.
+void PrintTo(const OptionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ProgramOptions : public ::testing::TestWithParam<OptionCase>
 {
 };

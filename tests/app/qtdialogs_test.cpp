@@ -34,6 +34,12 @@ struct LocaleCase
     QStringList buttons; // sorted
 };
 
+// Failure messages name the case.
+void PrintTo(const LocaleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class QtDialogsLocale : public ::testing::TestWithParam<LocaleCase>
 {
 protected:
