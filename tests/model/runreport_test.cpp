@@ -1,0 +1,107 @@
+// The run log: each run appends its lines whole, or, when the append fails,
+// the log stays as it was and the caller is told.
+
+#include "config/safefile.h"
+#include "model/runreport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+RunReport reportOf(int drawings, const QString& detail = {})
+{
+    RunReport report(u"plot"_s);
+    for (int i = 1; i <= drawings; ++i)
+        report.add({u"A-%1.dxf"_s.arg(i), u"PLOT\ta"_s, RunOutcome::Done, detail});
+    return report;
+}
+
+class RunLog : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override { safefile::setFaultForTests(nullptr); }
+    QTemporaryDir dir;
+};
+
+TEST_F(RunLog, AppendsOneLinePerDrawingCreatingTheFolder)
+{
+    const QString log = dir.filePath(u"state/tarnwick/plot-runs.tsv"_s);
+    ASSERT_TRUE(reportOf(2).appendTsv(log));
+    ASSERT_TRUE(reportOf(1).appendTsv(log));
+    const QList<QByteArray> lines = readAll(log).split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[3].isEmpty());
+    EXPECT_TRUE(lines[1].endsWith("\tplot\tA-2.dxf\tdone\t\tPLOT\\ta")) << lines[1].constData();
+}
+
+TEST_F(RunLog, AFailedAppendLeavesTheLogAsItWas)
+{
+    const QString log = dir.filePath(u"update-runs.tsv"_s);
+    ASSERT_TRUE(reportOf(2).appendTsv(log));
+    const QByteArray before = readAll(log);
+    for (const safefile::Stage stage : {safefile::Stage::Open, safefile::Stage::Write, safefile::Stage::Sync}) {
+        for (const int error : {ENOSPC, EIO}) {
+            SCOPED_TRACE(std::strerror(error));
+            SCOPED_TRACE(int(stage));
+            safefile::setFaultForTests([=](safefile::Stage at, const QString&) { return at == stage ? error : 0; });
+            EXPECT_FALSE(reportOf(3).appendTsv(log));
+            EXPECT_EQ(readAll(log), before);
+        }
+    }
+    safefile::setFaultForTests(nullptr);
+
+    // No log can be made where its folder should be a file.
+    QFile blocker(dir.filePath(u"blocked"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(reportOf(1).appendTsv(dir.filePath(u"blocked/tarnwick/plot-runs.tsv"_s)));
+    // Nor where the log itself is a folder.
+    ASSERT_TRUE(QDir().mkdir(dir.filePath(u"folder.tsv"_s)));
+    EXPECT_FALSE(reportOf(1).appendTsv(dir.filePath(u"folder.tsv"_s)));
+}
+
+// A disk full to the last block, where a tmpfs can be mounted (root).
+TEST_F(RunLog, AFullDiskLeavesNoHalfLine)
+{
+    const QString mnt = dir.filePath(u"small"_s);
+    ASSERT_TRUE(QDir().mkdir(mnt));
+    if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(mnt)};
+
+    const QString log = mnt + u"/plot-runs.tsv"_s;
+    ASSERT_TRUE(reportOf(2).appendTsv(log));
+    const QByteArray before = readAll(log);
+    {
+        QFile filler(mnt + u"/filler"_s);
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    // More than is left of the log's page: part of it would fit.
+    EXPECT_FALSE(reportOf(40, QString(200, u'x')).appendTsv(log));
+    EXPECT_EQ(readAll(log), before);
+}
+
+} // namespace
