@@ -1,6 +1,8 @@
 #include "config/programfiles.h"
 
 #include <QDir>
+#include "safefile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -45,13 +47,19 @@ void copyIfMissing(const QString& from, const QString& to)
 {
     if (QFile::exists(to) || !QFile::exists(from))
         return;
-    if (!QFile::copy(from, to)) {
-        qWarning("cannot copy %s to %s", qPrintable(from), qPrintable(to));
+    // Through the checked writer: a copy cut short on a full disk would
+    // later be read as the user's settings.
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        qWarning("cannot copy %s to %s: %s", qPrintable(from), qPrintable(to), qPrintable(source.errorString()));
         return;
     }
-    // The copy is the user's own file, even when the original is read-only.
-    QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                  | QFileDevice::ReadOther);
+    try {
+        // The copy is the user's own file, even when the original is read-only.
+        safefile::writeFile(to, source.readAll(), {.mode = 0644});
+    } catch (const safefile::WriteError& e) {
+        qWarning("cannot copy %s to %s: %s", qPrintable(from), qPrintable(to), qPrintable(e.reason()));
+    }
 }
 
 } // namespace
