@@ -75,11 +75,16 @@ QString helpText(const QString& subcommand, const Context& ctx)
     text += QStringLiteral(
         "\nWindow options:\n"
         "  --acquire                  Press 取得 once the window is shown.\n"
-        "  --untick ROWS              After acquiring, untick these rows (comma-separated).\n"
+        "  --untick ROWS              Acquire, then untick these rows (comma-separated).\n"
         "  --screenshots FOLDER       Acquire, save a picture of every page into FOLDER, then quit.\n"
         "                             Messages go to standard error instead of message boxes.\n"
+        "                             The window and its other options need a display.\n"
+        "  --version                  Show the version.\n"
         "  -h, --help                 Show this text.\n\n"
-        "Exit codes: 0 success, 1 host or file error (message on standard error), 2 usage error.\n");
+        "Plots to PDF: choose the host's PDF device as the printer (tarnwick choices lists the names),\n"
+        "e.g. tarnwick plot --printer PDF --style monochrome.ctb; each drawing's line says where it went.\n\n"
+        "Exit codes: 0 success, 1 host or file error, or a drawing that failed or was not attempted\n"
+        "(message on standard error), 2 usage error.\n");
     text += QStringLiteral("\nSettings and definitions: %1\n").arg(ctx.configFolder);
     return text;
 }
