@@ -27,6 +27,12 @@
 
 TForm5::TForm5(const FormServices& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
+    // Why the host could not be reached, and what to do, goes to the status line.
+    m_notingDialogs = std::make_unique<NotingDialogs>(*services.dialogs, [this](const QString& text) {
+        if (StatusLine)
+            StatusLine->showReport(text, text + u'\n');
+    });
+    m_services.dialogs = m_notingDialogs.get();
     createControls();
     createTitleBlockServices();
     CheckBox1->setChecked(true);

@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "host/attach.h"
+#include "model/dialogs.h"
 #include "model/runreport.h"
 #include "plotting/plotchoices.h"
 
@@ -167,6 +168,7 @@ private:
     void showRunReport(const RunReport& report, const QString& verb, const QString& recordFile);
 
     FormServices m_services;
+    std::unique_ptr<NotingDialogs> m_notingDialogs;
     bool m_created = false;
     bool m_definitionsUnread = false;
     QString m_acquiredFolder; // the folder of the listed drawings, as acquisition read it

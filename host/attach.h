@@ -16,6 +16,9 @@ struct Attachment
 {
     AttachStatus status = AttachStatus::NotRunning;
     std::shared_ptr<IAcadApplication> app; // set when attached
+    // When not attached: the cause and what to do about it, for a status
+    // line or standard error (message boxes keep their one text).
+    QString cause;
 };
 
 // Finds the running host and asks it for the application interface.

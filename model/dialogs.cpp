@@ -8,6 +8,11 @@ void StderrDialogs::showMessage(const QString& text)
     std::fflush(stderr);
 }
 
+void StderrDialogs::showNote(const QString& text)
+{
+    showMessage(text);
+}
+
 bool StderrDialogs::confirm(const QString& text)
 {
     std::fprintf(stderr, "%s %s\n", text.toUtf8().constData(), m_answerYes ? "Yes" : "No");

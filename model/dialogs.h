@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Message boxes and the message pump, behind a small interface so that the
 // logic runs in tests and on the command line without anyone to press a button.
 class IDialogs
@@ -14,6 +16,30 @@ public:
     virtual bool confirm(const QString& text) = 0;
     // Lets pending window messages through.
     virtual void processMessages() = 0;
+    // A cause and what to do about it, after a message whose text stays as
+    // it is: for a status line or standard error. Message boxes ignore it.
+    virtual void showNote(const QString& text) { Q_UNUSED(text); }
+};
+
+// Passes everything on to another set of dialogs, and notes also to a
+// function (the window's status line).
+class NotingDialogs : public IDialogs
+{
+public:
+    NotingDialogs(IDialogs& inner, std::function<void(const QString&)> note)
+        : m_inner(inner), m_note(std::move(note)) {}
+    void showMessage(const QString& text) override { m_inner.showMessage(text); }
+    bool confirm(const QString& text) override { return m_inner.confirm(text); }
+    void processMessages() override { m_inner.processMessages(); }
+    void showNote(const QString& text) override
+    {
+        m_inner.showNote(text);
+        m_note(text);
+    }
+
+private:
+    IDialogs& m_inner;
+    std::function<void(const QString&)> m_note;
 };
 
 // Records what would have been shown; answers confirmations as told.
@@ -27,8 +53,10 @@ public:
         return answerYes;
     }
     void processMessages() override { ++pumps; }
+    void showNote(const QString& text) override { notes.append(text); }
 
     QStringList messages;
+    QStringList notes;
     QStringList questions;
     bool answerYes = true;
     int pumps = 0;
@@ -43,6 +71,7 @@ public:
     void showMessage(const QString& text) override;
     bool confirm(const QString& text) override;
     void processMessages() override {}
+    void showNote(const QString& text) override;
 
 private:
     bool m_answerYes;

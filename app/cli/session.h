@@ -22,7 +22,8 @@ class StreamDialogs : public IDialogs
 {
 public:
     explicit StreamDialogs(QTextStream& err) : m_err(err) {}
-    void showMessage(const QString& text) override { m_err << text << Qt::endl; }
+    void showMessage(const QString& text) override { m_err << "tarnwick: " << text << Qt::endl; }
+    void showNote(const QString& text) override { m_err << "tarnwick: " << text << Qt::endl; }
     bool confirm(const QString&) override { return true; }
     void processMessages() override {}
 

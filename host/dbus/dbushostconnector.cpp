@@ -47,8 +47,11 @@ DBusHostConnector::DBusHostConnector(QDBusConnection connection, DBusLinkOptions
 Attachment DBusHostConnector::attach()
 {
     Attachment a;
-    if (!m_connection.isConnected())
+    if (!m_connection.isConnected()) {
+        a.cause = QStringLiteral("セッションバスに接続できません (DBUS_SESSION_BUS_ADDRESS が未設定か、バスが止まっています)。"
+                                 "デスクトップの外では dbus-run-session -- sh で始めたシェルの中で cadhost と tarnwick を起動してください");
         return a;
+    }
 
     // The owner's unique name: every later call goes to that very process.
     const QString progId = QLatin1String(kHostProgId);
@@ -57,8 +60,14 @@ Attachment DBusHostConnector::attach()
         kGetNameOwner, {progId}, m_options.timeoutMs, m_roundTrips);
     if (owner.type() != QDBusMessage::ReplyMessage) {
         if (isTransportFailure(owner.errorName()))
-            throw HostError(QStringLiteral("D-Bus が応答しません: %1").arg(owner.errorMessage()));
-        return a; // NameHasNoOwner: not running
+            throw HostError(QStringLiteral("D-Bus が %1 秒以内に応答しませんでした: %2")
+                                .arg(m_options.timeoutMs / 1000.0)
+                                .arg(owner.errorMessage()));
+        // NameHasNoOwner: not running
+        a.cause = QStringLiteral("バスに CAD ホスト (%1) がいません。図面を開いた cadhost を起動してください "
+                                 "(例: cadhost A-101.dxf A-102.dxf &)")
+                      .arg(progId);
+        return a;
     }
     const QString service = owner.arguments().value(0).toString();
 
@@ -68,9 +77,13 @@ Attachment DBusHostConnector::attach()
                               m_options.timeoutMs, m_roundTrips);
     if (description.type() != QDBusMessage::ReplyMessage) {
         if (isTransportFailure(description.errorName()))
-            throw HostError(QStringLiteral("CAD ホストが応答しません: %1").arg(description.errorMessage()));
-        if (isGone(description.errorName()))
+            throw HostError(QStringLiteral("CAD ホストが %1 秒以内に応答しませんでした (止まっているか、応答できない状態です)。"
+                                           "ホストを確かめ、必要なら起動し直してください")
+                                .arg(m_options.timeoutMs / 1000.0));
+        if (isGone(description.errorName())) {
+            a.cause = QStringLiteral("CAD ホストが接続の途中で終了しました。cadhost を起動し直してください");
             return a;
+        }
         a.status = AttachStatus::Refused; // no such object, no introspection, ...
         return a;
     }

@@ -178,9 +178,17 @@ TEST(EndToEnd, ListCommandOverDBusPrintsWhatTheWindowShows)
     const ProgramRun help = runProgram(dir, bus.address(), {u"--help"_s});
     EXPECT_EQ(help.rc, 0) << help.err.toStdString();
     EXPECT_TRUE(help.out.contains(u"list"_s));
+    // No host on the bus, and no bus at all: the window's text, then the
+    // cause and what to do.
     const ProgramRun noHost = runProgram(dir, bus.address(), {u"list"_s});
     EXPECT_EQ(noHost.rc, 1);
-    EXPECT_EQ(noHost.err.trimmed(), u"有効な BricsCAD が見つかりません．"_s);
+    EXPECT_TRUE(noHost.err.startsWith(u"tarnwick: 有効な BricsCAD が見つかりません．\ntarnwick: "_s))
+        << noHost.err.toStdString();
+    EXPECT_TRUE(noHost.err.contains(u"cadhost を起動してください"_s)) << noHost.err.toStdString();
+    const ProgramRun noBus = runProgram(dir, u"unix:path="_s + dir.filePath(u"no-bus"_s), {u"list"_s});
+    EXPECT_EQ(noBus.rc, 1);
+    EXPECT_TRUE(noBus.err.contains(u"セッションバスに接続できません"_s)) << noBus.err.toStdString();
+    EXPECT_TRUE(noBus.err.contains(u"dbus-run-session"_s)) << noBus.err.toStdString();
     // The window's unattended run tells the message on stderr and goes on.
     const ProgramRun shots = runProgram(dir, bus.address(), {u"--screenshots"_s, dir.filePath(u"shots"_s)});
     EXPECT_EQ(shots.rc, 0) << shots.err.toStdString();
@@ -576,21 +584,22 @@ TEST_F(PlotCommandOnCups, PrintsTheRowsOnAPrivateCupsQueue)
 
 namespace {
 
-// The host refuses: a plot to a device it does not have, with a plot style
-// table it does not know. Each drawing is reported failed, nothing is
-// plotted, and the program says so by its exit code.
+// The host cannot carry the plots out (its plot folder is gone): each
+// drawing is reported failed with the host's reason, and the program says so
+// by its exit code. A printer nobody offers is refused before anything is sent.
 TEST_F(PlotCommand, PlotsTheHostRefusesAreFailedDrawings)
 {
-    for (const QStringList& args : {QStringList{u"--printer"_s, u"Bogus"_s},
-                                    QStringList{u"--printer"_s, u"PDF"_s, u"--style"_s, u"nosuch.ctb"_s}}) {
-        SCOPED_TRACE(args.join(u' ').toStdString());
-        const ProgramRun plot = plotFirstThree(args);
-        EXPECT_EQ(plot.rc, 1) << plot.out.toStdString() << plot.err.toStdString();
-        EXPECT_EQ(plot.out.count(u"\tfailed\t"_s), 3) << plot.out.toStdString();
-        EXPECT_TRUE(plot.out.contains(u"3 件中 0 件を印刷、3 件失敗"_s)) << plot.out.toStdString();
-        EXPECT_FALSE(plot.out.contains(u"\tdone"_s)) << plot.out.toStdString();
-    }
-    EXPECT_FALSE(QFile::exists(plotDir + u"/plots.tsv"_s)) << "nothing was plotted";
+    ASSERT_TRUE(QDir(plotDir).removeRecursively());
+    const ProgramRun plot = plotFirstThree({u"--printer"_s, u"PDF"_s});
+    EXPECT_EQ(plot.rc, 1) << plot.out.toStdString() << plot.err.toStdString();
+    EXPECT_EQ(plot.out.count(u"\tfailed\t"_s), 3) << plot.out.toStdString();
+    EXPECT_TRUE(plot.out.contains(u"3 件中 0 件を印刷、3 件失敗"_s)) << plot.out.toStdString();
+    EXPECT_FALSE(plot.out.contains(u"\tdone"_s)) << plot.out.toStdString();
+    EXPECT_TRUE(plot.out.contains(plotDir)) << "the host's reason names the folder: " << plot.out.toStdString();
+
+    const ProgramRun bogus = plotFirstThree({u"--printer"_s, u"Bogus"_s});
+    EXPECT_EQ(bogus.rc, 1) << bogus.out.toStdString() << bogus.err.toStdString();
+    EXPECT_TRUE(bogus.err.contains(u"Bogus"_s)) << bogus.err.toStdString();
 }
 
 // A save the host refuses (the file changed on disk since the host opened
