@@ -134,6 +134,10 @@ class IAcadPlotConfiguration : public HostObject
 public:
     virtual void RefreshPlotDeviceInfo() = 0;
     virtual Variant GetPlotStyleTableNames() = 0;
+    // The host's plot devices, an array of texts.
+    virtual Variant GetPlotDeviceNames() = 0;
+    // The paper names of the device named by ConfigName, an array of texts.
+    virtual Variant GetCanonicalMediaNames() = 0;
     virtual QString ConfigName() = 0;
     virtual void setConfigName(const QString& name) = 0;
     virtual void setCanonicalMediaName(const QString& name) = 0;

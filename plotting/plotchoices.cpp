@@ -48,15 +48,59 @@ std::shared_ptr<host::IAcadPlotConfiguration> firstPlotConfiguration(const std::
     return configs->Item(Variant(qint32(0)));
 }
 
+namespace {
+
+QStringList textsOf(const Variant& value)
+{
+    QStringList texts;
+    for (const Variant& item : value.array().items)
+        texts.append(item.toText());
+    return texts;
+}
+
+// A device's papers are the host's answer for the configuration set to it;
+// the configuration's own device is set back, even when a call fails.
+HostDevices askHostDevices(host::IAcadPlotConfiguration& config, const QStringList& systemPrinters)
+{
+    HostDevices found;
+    found.names = textsOf(config.GetPlotDeviceNames());
+    QStringList own;
+    for (const QString& name : found.names)
+        if (!systemPrinters.contains(name) && !own.contains(name))
+            own.append(name);
+    if (own.isEmpty())
+        return found;
+    const QString configured = config.ConfigName();
+    try {
+        for (const QString& name : own) {
+            config.setConfigName(name);
+            found.papers.insert(name, textsOf(config.GetCanonicalMediaNames()));
+        }
+    } catch (const host::HostError&) {
+        try {
+            config.setConfigName(configured);
+        } catch (const host::HostError&) {
+            // The host's first failure is the one to tell.
+        }
+        throw;
+    }
+    config.setConfigName(configured);
+    return found;
+}
+
+} // namespace
+
 void PreparePlotChoices(const std::shared_ptr<host::IAcadDocument>& doc, PlotChoices& c, IPrinters& printers)
 {
     const auto config = firstPlotConfiguration(doc);
     if (!config)
         return;
     config->RefreshPlotDeviceInfo();
+    c.hostDevices = askHostDevices(*config, printers.printerNames());
+    WithHostDevices all = choicePrinters(printers, c);
 
     c.printers.clear();
-    for (const QString& name : printers.printerNames())
+    for (const QString& name : all.printerNames())
         c.printers.append(name);
     if (!c.LastPrinter.isEmpty())
         c.printers.select(int(c.printers.items().indexOf(c.LastPrinter)));
@@ -64,7 +108,7 @@ void PreparePlotChoices(const std::shared_ptr<host::IAcadDocument>& doc, PlotCho
         c.printers.select(c.printers.items().isEmpty() ? -1 : 0);
 
     config->RefreshPlotDeviceInfo();
-    ListPaperNames(printers, c.printers.selected(), c.papers);
+    ListPaperNames(all, c.printers.selected(), c.papers);
     c.papers.select(firstA4(c.papers));
 
     const Variant names = config->GetPlotStyleTableNames();
@@ -93,7 +137,8 @@ void ComboBox1Change(host::IHostConnector& connector, IDialogs& dialogs, PlotCho
         if (!config)
             return;
         config->setConfigName(c.printers.selectedText());
-        ListPaperNames(printers, c.printers.selected(), c.papers);
+        WithHostDevices all = choicePrinters(printers, c);
+        ListPaperNames(all, c.printers.selected(), c.papers);
         c.papers.setSorted(true);
         c.papers.select(firstA4(c.papers));
     } catch (const host::HostError&) {

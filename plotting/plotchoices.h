@@ -5,9 +5,9 @@
 
 #include "host/attach.h"
 #include "model/choicelist.h"
+#include "printers.h"
 
 class IDialogs;
-class IPrinters;
 
 struct PlotChoices
 {
@@ -16,10 +16,17 @@ struct PlotChoices
     ChoiceList styles;   // ComboBox2
     QString LastPrinter;
     QString LastCtbStb;
+    HostDevices hostDevices; // as the last acquisition found them
 };
 
+// The printer list's entries: the system's printers, then the host's devices.
+inline WithHostDevices choicePrinters(IPrinters& system, const PlotChoices& choices)
+{
+    return WithHostDevices(system, choices.hostDevices);
+}
+
 // Fills the paper list with the papers of the printer at that position of the
-// system's printer list; -1 for the default printer. PaperQueryError (with
+// printer list (choicePrinters); -1 for the default printer. PaperQueryError (with
 // the list left empty) when there is no such printer or it cannot be asked.
 void ListPaperNames(IPrinters& printers, int printerIndex, ChoiceList& target);
 
@@ -27,7 +34,9 @@ void ListPaperNames(IPrinters& printers, int printerIndex, ChoiceList& target);
 // none; nullptr when the host yields none.
 std::shared_ptr<host::IAcadPlotConfiguration> firstPlotConfiguration(const std::shared_ptr<host::IAcadDocument>& doc);
 
-// The closing step of acquisition. Raises HostError (PaperQueryError
+// The closing step of acquisition: asks the host for its plot devices and
+// the papers of those the system lacks, then fills the lists. The drawing's
+// plot configuration keeps its ConfigName. Raises HostError (PaperQueryError
 // included) to end the acquisition.
 void PreparePlotChoices(const std::shared_ptr<host::IAcadDocument>& doc, PlotChoices& choices, IPrinters& printers);
 

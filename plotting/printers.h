@@ -5,6 +5,7 @@
 
 #include "host/hosterror.h"
 
+#include <QMap>
 #include <QStringList>
 #include <optional>
 
@@ -45,6 +46,50 @@ public:
 private:
     IPrinters& m_system;
     std::optional<QStringList> m_names;
+};
+
+// The host's plot devices as acquisition found them: all of them in the
+// host's order, and the papers of those the system does not have (the
+// host's PDF writer, say), kept so that a later printer pick needs no host
+// call.
+struct HostDevices
+{
+    QStringList names;
+    QMap<QString, QStringList> papers;
+};
+
+// The system's printers in its order, then the host's devices it does not
+// have (names compare exactly). With no default printer of its own (no
+// CUPS) the host's first device is the default.
+class WithHostDevices : public IPrinters
+{
+public:
+    WithHostDevices(IPrinters& system, const HostDevices& host) : m_system(system), m_host(host) {}
+    QStringList printerNames() override
+    {
+        QStringList names = m_system.printerNames();
+        for (const QString& device : m_host.names)
+            if (!names.contains(device))
+                names.append(device);
+        return names;
+    }
+    std::optional<QString> defaultPrinter() override
+    {
+        if (std::optional<QString> name = m_system.defaultPrinter())
+            return name;
+        if (m_host.names.isEmpty())
+            return std::nullopt;
+        return m_host.names.first();
+    }
+    QStringList paperNames(const QString& printer) override
+    {
+        const auto kept = m_host.papers.constFind(printer);
+        return kept != m_host.papers.cend() ? *kept : m_system.paperNames(printer);
+    }
+
+private:
+    IPrinters& m_system;
+    const HostDevices& m_host;
 };
 
 // A system without printers.

@@ -32,16 +32,35 @@ QList<int> parseRows(const QString& text, int rowCount)
     return rows;
 }
 
-// Selects the entry with this text, adding it when the list lacks it (a
-// device that only the host offers, such as its PDF writer).
-void choose(ChoiceList& list, const QString& text)
+// Selects the entry with this text; a name the list lacks is an error,
+// before anything is sent, so that a dry run checks the names too.
+void choose(ChoiceList& list, const QString& text, const QString& what, const QString& listing)
 {
-    int index = int(list.items().indexOf(text));
-    if (index < 0) {
-        list.append(text);
-        index = int(list.items().indexOf(text));
-    }
+    const int index = int(list.items().indexOf(text));
+    if (index < 0)
+        throw CommandError{QStringLiteral("tarnwick: %1 \"%2\" はありません (%3 で一覧を表示)").arg(what, text, listing)};
     list.select(index);
+}
+
+const QString kChoicesListing = QStringLiteral("tarnwick choices");
+
+// Picks the printer and lists its papers, as a pick in the window does;
+// PaperQueryError (no papers listed) when the printer cannot be asked.
+void choosePrinter(Session& session, const QString& name)
+{
+    PlotChoices& choices = session.plotChoices();
+    choose(choices.printers, name, QStringLiteral("プリンター"), kChoicesListing);
+    WithHostDevices all = choicePrinters(session.printers(), choices);
+    ListPaperNames(all, choices.printers.selected(), choices.papers);
+    choices.papers.select(firstA4(choices.papers));
+}
+
+// Where the papers of the chosen printer are listed.
+QString paperListing(const PlotChoices& choices)
+{
+    if (!choices.printers.hasSelection())
+        return kChoicesListing;
+    return QStringLiteral("tarnwick choices --printer \"%1\"").arg(choices.printers.selectedText());
 }
 
 // The choices a plot used are the next run's defaults, as the window keeps
@@ -68,16 +87,11 @@ int runChoices(const Invocation& inv)
     PlotChoices& choices = session.plotChoices();
     if (inv.options.isSet(QStringLiteral("printer"))) {
         const QString name = inv.options.value(QStringLiteral("printer"));
-        const int index = int(choices.printers.items().indexOf(name));
-        if (index < 0)
-            throw CommandError{QStringLiteral("tarnwick: プリンター \"%1\" はありません").arg(name)};
-        choices.printers.select(index);
         try {
-            ListPaperNames(session.printers(), index, choices.papers);
+            choosePrinter(session, name);
         } catch (const PaperQueryError& e) {
             throw CommandError{QStringLiteral("tarnwick: %1 の用紙を取得できません: %2").arg(name, e.message())};
         }
-        choices.papers.select(firstA4(choices.papers));
     }
     // What plot would take: the printer, its papers and the plot style tables,
     // each with a mark on the one chosen now.
@@ -106,19 +120,16 @@ int runPlot(const Invocation& inv)
     GridModel& grid = session.drawingList();
     PlotChoices& choices = session.plotChoices();
     if (o.isSet(QStringLiteral("printer"))) {
-        choose(choices.printers, o.value(QStringLiteral("printer")));
-        // The paper list follows the printer, as in the window.
         try {
-            ListPaperNames(session.printers(), choices.printers.selected(), choices.papers);
+            choosePrinter(session, o.value(QStringLiteral("printer")));
         } catch (const PaperQueryError&) {
-            choices.papers.clear();
+            choices.papers.clear(); // as in the window: no paper chosen
         }
-        choices.papers.select(firstA4(choices.papers));
     }
     if (o.isSet(QStringLiteral("paper")))
-        choose(choices.papers, o.value(QStringLiteral("paper")));
+        choose(choices.papers, o.value(QStringLiteral("paper")), QStringLiteral("用紙"), paperListing(choices));
     if (o.isSet(QStringLiteral("style")))
-        choose(choices.styles, o.value(QStringLiteral("style")));
+        choose(choices.styles, o.value(QStringLiteral("style")), QStringLiteral("印刷スタイル"), kChoicesListing);
     if (o.isSet(QStringLiteral("rows"))) {
         const QList<int> rows = parseRows(o.value(QStringLiteral("rows")), grid.rows() - 1);
         for (int r = 1; r < grid.rows(); ++r)

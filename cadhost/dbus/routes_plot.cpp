@@ -50,6 +50,12 @@ void addPlotRoutes(RouteTable& t)
     t.add(PC::GetPlotStyleTableNames, [](CallContext& c) -> QVariantList {
         return {plainVariant(c.self<IAcadPlotConfiguration>()->GetPlotStyleTableNames())};
     });
+    t.add(PC::GetPlotDeviceNames, [](CallContext& c) -> QVariantList {
+        return {plainVariant(c.self<IAcadPlotConfiguration>()->GetPlotDeviceNames())};
+    });
+    t.add(PC::GetCanonicalMediaNames, [](CallContext& c) -> QVariantList {
+        return {plainVariant(c.self<IAcadPlotConfiguration>()->GetCanonicalMediaNames())};
+    });
     t.add(PC::ConfigName, [](CallContext& c) -> QVariantList {
         return {c.self<IAcadPlotConfiguration>()->ConfigName()};
     });

@@ -154,6 +154,14 @@ private:
     std::shared_ptr<Document> m_doc;
 };
 
+Variant texts(const QStringList& names)
+{
+    host::VariantArray a;
+    for (const QString& name : names)
+        a.items.emplace_back(name);
+    return Variant(std::move(a));
+}
+
 class PlotConfigurationObject : public host::IAcadPlotConfiguration
 {
 public:
@@ -170,10 +178,18 @@ public:
     Variant GetPlotStyleTableNames() override
     {
         HostModel& m = m_s.call();
-        host::VariantArray a;
-        for (const QString& name : m.plotter ? m.plotter->styleTables() : m.plotStyleTables)
-            a.items.emplace_back(name);
-        return Variant(std::move(a));
+        return texts(m.plotter ? m.plotter->styleTables() : m.plotStyleTables);
+    }
+    Variant GetPlotDeviceNames() override
+    {
+        HostModel& m = m_s.call();
+        return texts(m.plotter ? m.plotter->devices() : QStringList());
+    }
+    Variant GetCanonicalMediaNames() override
+    {
+        HostModel& m = m_s.call();
+        const QString device = config().configName;
+        return texts(m.plotter ? m.plotter->papers(device) : QStringList());
     }
     QString ConfigName() override { m_s.call(); return config().configName; }
     void setConfigName(const QString& v) override { m_s.call(); config().configName = v; }

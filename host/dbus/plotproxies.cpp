@@ -32,6 +32,16 @@ Variant PlotConfigurationProxy::GetPlotStyleTableNames()
     return decode(call(PC::GetPlotStyleTableNames).at(0));
 }
 
+Variant PlotConfigurationProxy::GetPlotDeviceNames()
+{
+    return decode(call(PC::GetPlotDeviceNames).at(0));
+}
+
+Variant PlotConfigurationProxy::GetCanonicalMediaNames()
+{
+    return decode(call(PC::GetCanonicalMediaNames).at(0));
+}
+
 QString PlotConfigurationProxy::ConfigName()
 {
     return call(PC::ConfigName).at(0).toString();

@@ -31,6 +31,8 @@ public:
     host::ObjectRef queryInterface(host::InterfaceId id) override { return remoteQuery(id); }
     void RefreshPlotDeviceInfo() override;
     host::Variant GetPlotStyleTableNames() override;
+    host::Variant GetPlotDeviceNames() override;
+    host::Variant GetCanonicalMediaNames() override;
     QString ConfigName() override;
     void setConfigName(const QString& name) override;
     void setCanonicalMediaName(const QString& name) override;

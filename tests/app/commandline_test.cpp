@@ -411,9 +411,11 @@ TEST_F(CommandLineTest, PlotDryRunSendsNothingAndPlotRunsTheChosenRows)
     EXPECT_EQ(plotter->plotted, plotted);
 
     // A plot the host refuses is no plot: the drawing fails and so does the run.
-    const CliRun refused = run({u"plot"_s, u"--printer"_s, u"Bogus"_s, u"--style"_s, u"acad.ctb"_s, u"--rows"_s,
-                                u"1"_s},
+    plotter->failWith = u"out of paper"_s;
+    const CliRun refused = run({u"plot"_s, u"--printer"_s, u"Plotter"_s, u"--style"_s, u"monochrome.ctb"_s,
+                                u"--rows"_s, u"1"_s},
                                &hostConnector);
+    plotter->failWith.reset();
     EXPECT_EQ(refused.rc, cli::kExitFailure);
     EXPECT_TRUE(refused.out.contains(u"\tfailed\t"_s)) << refused.out.toStdString();
     EXPECT_TRUE(refused.out.contains(u"1 件中 0 件を印刷、1 件失敗"_s)) << refused.out.toStdString();
@@ -424,7 +426,8 @@ TEST_F(CommandLineTest, PlotDryRunSendsNothingAndPlotRunsTheChosenRows)
     const QString ini = QString::fromUtf8(readFile(settingsPath()));
     EXPECT_TRUE(ini.contains(u"LastPrinter=PDF"_s)) << ini.toStdString();
     EXPECT_TRUE(ini.contains(u"LastCtbStb=acad.ctb"_s)) << ini.toStdString();
-    EXPECT_FALSE(ini.contains(u"Bogus"_s)) << ini.toStdString();
+    EXPECT_FALSE(ini.contains(u"Plotter"_s)) << ini.toStdString();
+    EXPECT_FALSE(ini.contains(u"monochrome"_s)) << ini.toStdString();
 
     // What plot can take, with the papers of a printer asked for.
     const CliRun choices = run({u"choices"_s, u"--printer"_s, u"Laser"_s}, &hostConnector);
@@ -440,14 +443,92 @@ TEST_F(CommandLineTest, PlotDryRunSendsNothingAndPlotRunsTheChosenRows)
     EXPECT_EQ(run({u"plot"_s, u"--rows"_s, u"0"_s}, &hostConnector).rc, cli::kExitUsage);
     EXPECT_EQ(run({u"plot"_s, u"--rows"_s, u"1"_s, u"--all"_s}, &hostConnector).rc, cli::kExitUsage);
 
-    // The host goes away during the plot run, after acquisition: a dry run
-    // tells how many calls acquisition takes.
+    // The host goes away during the plot run, after acquisition: `choices`
+    // tells how many calls acquisition with the plot lists takes.
     const qint64 before = host->calls;
-    run({u"list"_s}, &hostConnector);
+    run({u"choices"_s}, &hostConnector);
     host->failAfterCalls = host->calls + (host->calls - before) + 10;
     const CliRun failed = run({u"plot"_s, u"--printer"_s, u"Laser"_s, u"--style"_s, u"acad.ctb"_s}, &hostConnector);
     EXPECT_EQ(failed.rc, cli::kExitFailure);
     EXPECT_TRUE(failed.out.contains(u"failed"_s)) << failed.out.toStdString() << failed.err.toStdString();
+}
+
+// A printer, paper or plot style name the lists lack ends the command with
+// the name and where the names are listed, before anything is sent: a dry
+// run checks the names too.
+TEST_F(CommandLineTest, UnknownChoiceNamesEndTheCommandBeforeAnythingIsSent)
+{
+    auto host = sheetHost();
+    FakePrinters hostDevices = FakePrinters::office();
+    hostDevices.names << u"PDF"_s;
+    hostDevices.papers[u"PDF"_s] = {u"A4"_s, u"A3"_s};
+    auto plotter = std::make_shared<RecordingPlotter>(hostDevices, *host);
+    host->plotter = plotter;
+    cad::InProcessConnector hostConnector(host);
+
+    const QString noPrinter = u"tarnwick: プリンター \"Bogus\" はありません (tarnwick choices で一覧を表示)"_s;
+    const struct
+    {
+        QStringList args;
+        QString error;
+    } cases[] = {
+        {{u"plot"_s, u"--printer"_s, u"Bogus"_s, u"--style"_s, u"acad.ctb"_s}, noPrinter},
+        {{u"plot"_s, u"--dry-run"_s, u"--printer"_s, u"Bogus"_s, u"--style"_s, u"acad.ctb"_s}, noPrinter},
+        {{u"choices"_s, u"--printer"_s, u"Bogus"_s}, noPrinter},
+        // Names compare exactly.
+        {{u"plot"_s, u"--dry-run"_s, u"--printer"_s, u"pdf"_s, u"--style"_s, u"acad.ctb"_s},
+         u"tarnwick: プリンター \"pdf\" はありません (tarnwick choices で一覧を表示)"_s},
+        {{u"plot"_s, u"--dry-run"_s, u"--printer"_s, u"PDF"_s, u"--paper"_s, u"Letter"_s, u"--style"_s, u"acad.ctb"_s},
+         u"tarnwick: 用紙 \"Letter\" はありません (tarnwick choices --printer \"PDF\" で一覧を表示)"_s},
+        {{u"plot"_s, u"--dry-run"_s, u"--style"_s, u"nosuch.ctb"_s},
+         u"tarnwick: 印刷スタイル \"nosuch.ctb\" はありません (tarnwick choices で一覧を表示)"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliRun r = run(c.args, &hostConnector);
+        EXPECT_EQ(r.rc, cli::kExitFailure);
+        EXPECT_EQ(r.err.trimmed(), c.error);
+        EXPECT_FALSE(r.out.contains(u"PLOT"_s)) << r.out.toStdString();
+    }
+    EXPECT_TRUE(host->commands.isEmpty()) << "nothing was sent";
+    EXPECT_TRUE(plotter->plotted.isEmpty());
+}
+
+// On a system without printers the host's PDF device is the printer: the
+// first entry, taken when none is named, and one that can be named.
+TEST_F(CommandLineTest, WithoutSystemPrintersTheHostsPdfDevicePlots)
+{
+    printers = FakePrinters();
+    auto host = sheetHost();
+    FakePrinters hostDevices;
+    hostDevices.names = {u"PDF"_s};
+    hostDevices.papers[u"PDF"_s] = {u"Letter"_s, u"A3"_s, u"A4"_s};
+    auto plotter = std::make_shared<RecordingPlotter>(hostDevices, *host);
+    host->plotter = plotter;
+    cad::InProcessConnector hostConnector(host);
+
+    const CliRun choices = run({u"choices"_s}, &hostConnector);
+    ASSERT_EQ(choices.rc, cli::kExitOk) << choices.err.toStdString();
+    const QList<QStringList> listed = cli::parseTsv(choices.out);
+    EXPECT_TRUE(listed.contains(QStringList{u"printer"_s, u"PDF"_s, u"*"_s})) << choices.out.toStdString();
+    EXPECT_TRUE(listed.contains(QStringList{u"paper"_s, u"A4"_s, u"*"_s})) << choices.out.toStdString();
+    EXPECT_TRUE(listed.contains(QStringList{u"paper"_s, u"Letter"_s, u""_s})) << choices.out.toStdString();
+    EXPECT_FALSE(choices.err.contains(u"印刷の設定を準備できません"_s)) << choices.err.toStdString();
+
+    for (const QStringList& printer : {QStringList{}, QStringList{u"--printer"_s, u"PDF"_s}}) {
+        SCOPED_TRACE(printer.join(u' ').toStdString());
+        host->commands.clear();
+        const CliRun plot = run(QStringList{u"plot"_s, u"--style"_s, u"acad.ctb"_s, u"--rows"_s, u"1"_s} + printer,
+                                &hostConnector);
+        EXPECT_EQ(plot.rc, cli::kExitOk) << plot.out.toStdString() << plot.err.toStdString();
+        QStringList plotTexts;
+        for (const cad::Command& c : host->commands)
+            if (c.text.startsWith(u"PLOT\r"_s))
+                plotTexts << c.text;
+        ASSERT_EQ(plotTexts.size(), 1);
+        EXPECT_TRUE(plotTexts[0].startsWith(u"PLOT\rY\rmodel\rPDF\rA4\r"_s)) << plotTexts[0].toStdString();
+    }
+    EXPECT_EQ(plotter->plotted.size(), 2);
 }
 
 } // namespace

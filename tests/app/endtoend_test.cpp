@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QProgressBar>
@@ -600,6 +601,113 @@ TEST_F(PlotCommand, PlotsTheHostRefusesAreFailedDrawings)
     const ProgramRun bogus = plotFirstThree({u"--printer"_s, u"Bogus"_s});
     EXPECT_EQ(bogus.rc, 1) << bogus.out.toStdString() << bogus.err.toStdString();
     EXPECT_TRUE(bogus.err.contains(u"Bogus"_s)) << bogus.err.toStdString();
+}
+
+// A plot style table the host does not have is refused before anything is
+// sent: the list holds the host's tables.
+TEST_F(PlotCommand, AStyleTheHostDoesNotHaveIsRefusedBeforeAnythingIsSent)
+{
+    const ProgramRun plot = plotFirstThree({u"--printer"_s, u"PDF"_s, u"--style"_s, u"nosuch.ctb"_s});
+    EXPECT_EQ(plot.rc, 1) << plot.out.toStdString() << plot.err.toStdString();
+    EXPECT_TRUE(plot.err.contains(u"tarnwick: 印刷スタイル \"nosuch.ctb\" はありません (tarnwick choices で一覧を表示)"_s))
+        << plot.err.toStdString();
+    EXPECT_FALSE(plot.out.contains(u"PLOT"_s)) << plot.out.toStdString();
+    EXPECT_FALSE(QFile::exists(plotDir + u"/plots.tsv"_s)) << "nothing was plotted";
+}
+
+// No CUPS for this process and the programs it starts while it lives: a
+// CUPS_SERVER socket that is not there.
+class WithoutCups
+{
+public:
+    WithoutCups() : m_had(qEnvironmentVariableIsSet("CUPS_SERVER")), m_previous(qgetenv("CUPS_SERVER"))
+    {
+        qputenv("CUPS_SERVER", m_dir.filePath(u"no-cups"_s).toUtf8());
+    }
+    ~WithoutCups()
+    {
+        if (m_had)
+            qputenv("CUPS_SERVER", m_previous);
+        else
+            qunsetenv("CUPS_SERVER");
+    }
+    WithoutCups(const WithoutCups&) = delete;
+    WithoutCups& operator=(const WithoutCups&) = delete;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_had;
+    QByteArray m_previous;
+};
+
+// Without CUPS the host's PDF device is the printer, taken when none is
+// named.
+class PlotCommandWithoutCups : public PlotCommand
+{
+protected:
+    WithoutCups noCups; // before cadhost starts in SetUp
+};
+
+TEST_F(PlotCommandWithoutCups, PlotsThroughTheHostsPdfDeviceWhenNoPrinterIsNamed)
+{
+    const ProgramRun plot =
+        runProgram(dir, bus.address(), {u"plot"_s, u"--style"_s, u"monochrome.ctb"_s, u"--rows"_s, u"1-2"_s});
+    ASSERT_EQ(plot.rc, 0) << plot.out.toStdString() << plot.err.toStdString();
+    EXPECT_TRUE(plot.out.contains(u"PLOT\\rY\\rmodel\\rPDF\\rA4\\r"_s)) << plot.out.toStdString();
+    EXPECT_FALSE(plot.err.contains(u"印刷の設定を準備できません"_s)) << plot.err.toStdString();
+
+    QFile tsv(plotDir + u"/plots.tsv"_s);
+    ASSERT_TRUE(tsv.open(QIODevice::ReadOnly));
+    const QList<QStringList> plotted = cli::parseTsv(QString::fromUtf8(tsv.readAll()));
+    ASSERT_EQ(plotted.size(), 2);
+    for (const QStringList& line : plotted) {
+        EXPECT_EQ(line.value(2), u"PDF"_s);
+        EXPECT_EQ(line.value(3), u"A4"_s);
+        EXPECT_TRUE(QFile::exists(line.last())) << line.last().toStdString();
+    }
+}
+
+// The window over cadhost without CUPS: after 取得 the printer list holds
+// the host's PDF device, chosen, with its papers and "A4" chosen; 印刷
+// plots through it.
+TEST(EndToEnd, WindowWithoutCupsPlotsThroughTheHostsPdfDevice)
+{
+    WithoutCups noCups;
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    QTemporaryDir dir, state;
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+    const QString plotDir = dir.filePath(u"plots"_s);
+    ASSERT_TRUE(QDir().mkpath(plotDir));
+    CadHostProcess cadhost;
+    ASSERT_TRUE(cadhost.start(bus.address(), QStringList{u"--plot-dir"_s, plotDir} + sampleDrawings()))
+        << cadhost.errorOutput().toStdString();
+    host::DBusHostConnector overBus(bus.connect());
+    RecordingDialogs dialogs;
+    const FormServices services = servicesIn(dir, overBus, dialogs); // no system printers
+    {
+        TForm5 form(services);
+        form.Button1Click();
+        EXPECT_FALSE(form.StatusLine->text().startsWith(u"印刷の設定を準備できません"_s))
+            << form.StatusLine->text().toStdString();
+        EXPECT_EQ(form.ComboBox1->currentText(), u"PDF"_s);
+        EXPECT_GT(form.ComboBox3->count(), 1);
+        EXPECT_EQ(form.ComboBox3->currentText(), u"A4"_s);
+        ASSERT_GT(form.ComboBox2->count(), 0) << "the host's plot style tables";
+
+        dialogs.messages.clear();
+        form.Button2Click();
+        EXPECT_EQ(dialogs.messages, QStringList{u"印刷が終了しました．"_s});
+    }
+    AttDefs.clear();
+    const QStringList plots = QDir(plotDir).entryList({u"*.pdf"_s}, QDir::Files);
+    EXPECT_FALSE(plots.isEmpty());
+    QFile tsv(plotDir + u"/plots.tsv"_s);
+    ASSERT_TRUE(tsv.open(QIODevice::ReadOnly));
+    const QList<QStringList> plotted = cli::parseTsv(QString::fromUtf8(tsv.readAll()));
+    EXPECT_EQ(plotted.size(), plots.size());
+    for (const QStringList& line : plotted)
+        EXPECT_EQ(line.value(2), u"PDF"_s);
 }
 
 // A save the host refuses (the file changed on disk since the host opened

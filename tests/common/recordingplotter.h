@@ -1,7 +1,8 @@
 #pragma once
 
 // Plot devices for an in-process host in tests: the printers a fake printer
-// list offers with their papers, and the model's plot style tables. Every
+// list offers with their papers (or devices of its own), and the model's
+// plot style tables. Every
 // plot is recorded and succeeds, unless the test says it fails.
 
 #include "cadhost/model/drawingmodel.h"
@@ -16,8 +17,11 @@ public:
     // model: the host model this plotter belongs to (it holds the plotter).
     RecordingPlotter(const FakePrinters& printers, const cad::HostModel& model) : m_printers(printers), m_model(model) {}
 
-    QStringList devices() override { return m_printers.names; }
-    QStringList papers(const QString& device) override { return m_printers.papers.value(device); }
+    QStringList devices() override { return ownDevices ? *ownDevices : m_printers.names; }
+    QStringList papers(const QString& device) override
+    {
+        return ownPapers.contains(device) ? ownPapers.value(device) : m_printers.papers.value(device);
+    }
     QStringList styleTables() override { return m_model.plotStyleTables; }
     void refresh() override {}
     bool plot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message) override
@@ -35,6 +39,10 @@ public:
     QStringList plotted;            // drawing names, in plot order
     QList<cadcmd::PlotJob> jobs;
     std::optional<QString> failWith; // every plot fails with this reason
+    // Devices of the host's own, instead of the fake printers' (say "PDF",
+    // which no printer list has); papers of ownPapers, else the printers'.
+    std::optional<QStringList> ownDevices;
+    QMap<QString, QStringList> ownPapers;
 
 private:
     const FakePrinters& m_printers;

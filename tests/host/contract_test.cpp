@@ -466,6 +466,31 @@ TEST_P(HostContract, PlotConfigurationsAddItemAndSettings)
     EXPECT_EQ(state[u"plots"][0][u"configName"].toString(), QStringLiteral("PDF"));
 }
 
+// The host's devices, and the papers of whichever device the configuration
+// names now: the plot folder's "PDF" writer has papers, a device the host
+// does not have has none.
+TEST_P(HostContract, PlotDevicesAndThePapersOfTheConfiguredDevice)
+{
+    auto app = serve();
+    ASSERT_TRUE(app);
+    auto config = app->ActiveDocument()->PlotConfigurations()->Add(QStringLiteral("TEST"), Variant(qint32(0)));
+
+    const std::vector<QString> devices = textsOf(config->GetPlotDeviceNames());
+    EXPECT_NE(std::find(devices.begin(), devices.end(), QStringLiteral("PDF")), devices.end());
+
+    config->setConfigName(QStringLiteral("PDF"));
+    const std::vector<QString> pdfPapers = textsOf(config->GetCanonicalMediaNames());
+    ASSERT_GE(pdfPapers.size(), 2u);
+    EXPECT_EQ(pdfPapers[0], QStringLiteral("A4"));
+    EXPECT_NE(std::find(pdfPapers.begin(), pdfPapers.end(), QStringLiteral("A3")), pdfPapers.end());
+
+    config->setConfigName(QStringLiteral("Nosuch"));
+    EXPECT_TRUE(textsOf(config->GetCanonicalMediaNames()).empty());
+    config->setConfigName(QStringLiteral("PDF"));
+    EXPECT_EQ(textsOf(config->GetCanonicalMediaNames()), pdfPapers);
+    EXPECT_EQ(config->ConfigName(), QStringLiteral("PDF")) << "asking changes nothing";
+}
+
 TEST_P(HostContract, SendCommandIsLogged)
 {
     auto app = serve();

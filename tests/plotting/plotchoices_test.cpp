@@ -140,6 +140,90 @@ TEST_F(PlotChoicesTest, PrinterPickWithoutHostKeepsPapersAndSaysSo)
     EXPECT_EQ(f.ComboBox3->itemText(0), u"Letter"_s);
 }
 
+// The host's own devices follow the system's printers; their papers are the
+// host's, asked for at acquisition with the drawing's plot configuration set
+// to each device and set back afterwards.
+class HostDeviceChoices : public PlotChoicesTest
+{
+protected:
+    TForm5& openWithHostDevices(const QStringList& devices)
+    {
+        TForm5& f = open(twoDrawings());
+        plotter->ownDevices = devices;
+        plotter->ownPapers[u"PDF"_s] = {u"Letter"_s, u"A3"_s, u"A4"_s, u"ISO A4"_s};
+        return f;
+    }
+    QString configName() const { return model->documents[1]->plotConfigurations.value(0).configName; }
+};
+
+TEST_F(HostDeviceChoices, HostDevicesTheSystemLacksFollowItsPrinters)
+{
+    TForm5& f = openWithHostDevices({u"PDF"_s, u"Laser"_s});
+    f.Button1Click();
+    ASSERT_EQ(f.Plot.printers.items(), (QStringList{u"Laser"_s, u"Plotter"_s, u"PDF"_s}));
+    EXPECT_EQ(f.ComboBox1->count(), 3);
+    EXPECT_EQ(f.ComboBox1->currentText(), u"Laser"_s);
+    EXPECT_EQ(f.ComboBox3->itemText(0), u"Letter"_s) << "Laser's papers, from the system";
+    EXPECT_EQ(configName(), QString()) << "acquisition leaves the configuration's device as it was";
+
+    // The papers were kept at acquisition: what the host says now is not asked.
+    plotter->ownPapers[u"PDF"_s] = {u"asked again"_s};
+    f.Plot.printers.select(2);
+    f.ComboBox1Change();
+    EXPECT_EQ(f.LastPrinter, u"PDF"_s);
+    EXPECT_EQ(model->active()->plotConfigurations[0].configName, u"PDF"_s) << "a pick sets it, as for any printer";
+    EXPECT_EQ(f.Plot.papers.items(), (QStringList{u"A3"_s, u"A4"_s, u"ISO A4"_s, u"Letter"_s}));
+    EXPECT_EQ(f.ComboBox3->currentText(), u"A4"_s);
+
+    // The next acquisition asks again, and sets the device it found back.
+    model->documents[1]->plotConfigurations[0].configName = u"Plotter"_s;
+    f.Button1Click();
+    EXPECT_EQ(configName(), u"Plotter"_s);
+    EXPECT_EQ(f.ComboBox1->currentText(), u"PDF"_s) << "the stored printer";
+    EXPECT_EQ(f.Plot.papers.items(), QStringList{u"asked again"_s});
+}
+
+TEST_F(HostDeviceChoices, AHostWithoutPlotDevicesAddsNone)
+{
+    TForm5& f = open(twoDrawings());
+    model->plotter.reset();
+    f.Button1Click();
+    EXPECT_EQ(f.Plot.printers.items(), (QStringList{u"Laser"_s, u"Plotter"_s}));
+    EXPECT_EQ(f.ComboBox1->currentText(), u"Laser"_s);
+}
+
+struct NoSystemPrinterCase
+{
+    const char* name;
+    QString lastPrinter;
+    QString printer; // selected ("" none)
+};
+
+class NoSystemPrinters : public HostDeviceChoices, public ::testing::WithParamInterface<NoSystemPrinterCase>
+{
+};
+
+// Without CUPS the host's device is the printer: the first entry when none
+// is stored, and the default that stands in for a stored one that is gone.
+TEST_P(NoSystemPrinters, TheHostsDeviceIsThePrinter)
+{
+    printers = FakePrinters();
+    TForm5& f = openWithHostDevices({u"PDF"_s});
+    f.LastPrinter = GetParam().lastPrinter;
+    f.Button1Click();
+    EXPECT_FALSE(f.StatusLine->text().startsWith(u"印刷の設定を準備できません"_s)) << f.StatusLine->text().toStdString();
+    EXPECT_EQ(f.Plot.printers.items(), QStringList{u"PDF"_s});
+    EXPECT_EQ(f.ComboBox1->currentText(), GetParam().printer);
+    EXPECT_EQ(f.Plot.papers.items(), (QStringList{u"Letter"_s, u"A3"_s, u"A4"_s, u"ISO A4"_s}));
+    EXPECT_EQ(f.ComboBox3->currentText(), u"A4"_s);
+    EXPECT_EQ(configName(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoSystemPrinters,
+                         ::testing::Values(NoSystemPrinterCase{"none_stored", u""_s, u"PDF"_s},
+                                           NoSystemPrinterCase{"gone_printer", u"Old"_s, u""_s}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DriverPaperName, CutAtNulAndAt64Characters)
 {
     const QString full64(64, u'x');
