@@ -426,8 +426,10 @@ std::shared_ptr<host::IAcadApplication> makeApplication(std::shared_ptr<HostMode
 host::Attachment InProcessConnector::attach()
 {
     host::Attachment a;
-    if (!m_model || !m_model->running)
+    if (!m_model || !m_model->running) {
+        a.cause = QStringLiteral("CAD ホストが動いていません");
         return a;
+    }
     auto object = makeApplication(m_model);
     if (m_model->refusesApplication) {
         a.status = host::AttachStatus::Refused;

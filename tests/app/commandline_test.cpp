@@ -83,7 +83,9 @@ TEST_F(CommandLineTest, ListWithoutHostSaysSoAndFails)
 {
     const CliRun r = run({u"list"_s});
     EXPECT_EQ(r.rc, cli::kExitFailure);
-    EXPECT_EQ(r.err.trimmed(), u"有効な BricsCAD が見つかりません．"_s);
+    // The window's text, then the cause.
+    EXPECT_EQ(r.err.trimmed().split(u'\n'),
+              (QStringList{u"tarnwick: 有効な BricsCAD が見つかりません．"_s, u"tarnwick: CAD ホストが動いていません"_s}));
     EXPECT_TRUE(r.out.isEmpty());
 }
 
@@ -176,7 +178,7 @@ TEST_F(CommandLineTest, ListPrintsWhatTheWindowShows)
     const CliRun r = run({u"list"_s}, connector.get());
     ASSERT_EQ(r.rc, cli::kExitOk) << r.err.toStdString();
     const QList<QStringList> printed = cli::parseTsv(r.out);
-    ASSERT_EQ(printed.size(), 4);
+    ASSERT_EQ(printed.size(), 4) << r.out.toStdString();
     EXPECT_EQ(printed[0], (QStringList{u"No."_s, u"ファイル名"_s, u"Lim W"_s, u"Lim H"_s, u"at A3"_s, u"at A4"_s,
                                        u"SHEET"_s, u"PAGE"_s, u"図面名称"_s, u"シート"_s, u"folder"_s}));
     EXPECT_EQ(printed.mid(1), expected);
