@@ -49,8 +49,9 @@ struct WrittenSave
 // or a changed value has no line in it.
 PreparedSave prepareSave(const HostModel& model, int index);
 // Reads, checks and writes the file; touches no model, so it runs on any
-// thread. cancel, when set, abandons the save before the file is replaced.
-// Raises HostError; the file and its .bak are then as they were.
+// thread. cancel, when set, abandons the save up to the moment the new file,
+// written whole, is renamed over the drawing. Raises HostError; the file and
+// its .bak are then as they were.
 WrittenSave writeSave(const PreparedSave& save, const std::atomic<bool>* cancel = nullptr);
 // The values written are saved now; one written again since stays to be
 // saved. Every value's place follows the new file. Nothing happens to a

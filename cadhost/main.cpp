@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -176,7 +177,7 @@ int main(int argc, char** argv)
     // Plots and saves run here, one at a time, while the service answers
     // other calls; the worker plots with a plotter of its own.
     cadhost::JobRunner runner;
-    runner.holdWorkUntil(faults.holdWork);
+    runner.holdWorkUntil(faults.holdWork, faults.deafPlots);
     cadhost::LongCalls longCalls(model, runner, std::make_shared<cadplot::HostPlotter>(plotterOptions));
     cadhost::HostService service(model, control, &longCalls);
     QString error;
@@ -197,9 +198,17 @@ int main(int argc, char** argv)
     const int code = app.exec();
 
     // Quitting: a plot under way is cancelled and a save abandoned before
-    // it replaces the file; jobs not started are dropped.
-    runner.stop();
+    // it replaces the file; jobs not started are dropped. Qt finishes a PDF
+    // page (compressing it) without looking at the cancel flag: a plot that
+    // goes on past the grace time is left to die with the process.
+    constexpr int kQuitGraceMs = 1000;
+    const bool idle = runner.stop(kQuitGraceMs);
     bus.unregisterService(name);
     service.unregisterFrom(bus);
+    if (!idle) {
+        // The answers queued before reached the bus with the name's release.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }

@@ -32,7 +32,9 @@ QString faultForms()
         "  refuse-write=DRAWING:HANDLE:I            element I of its attributes refuses TextString writes\n"
         "  attributes-lower-bound=DRAWING:HANDLE:N  its attribute array starts at N\n"
         "  fail-variable=DRAWING:NAME               GetVariable(NAME) fails in that drawing\n"
-        "  hold-work=FILE                           every plot and save waits until FILE exists\n");
+        "  hold-work=FILE                           every plot and save waits until FILE exists\n"
+        "  deaf-plots                               a held plot ignores the host quitting, as Qt does\n"
+        "                                           while it finishes a large PDF page\n");
 }
 
 bool applyFault(cad::HostModel& model, const QString& spec, QString* error, Faults* faults)
@@ -46,6 +48,11 @@ bool applyFault(cad::HostModel& model, const QString& spec, QString* error, Faul
     };
     if (kind == u"refuse-application" && eq < 0) {
         model.refusesApplication = true;
+        return true;
+    }
+    if (kind == u"deaf-plots" && eq < 0) {
+        if (faults)
+            faults->deafPlots = true;
         return true;
     }
     if (kind == u"hold-work" && eq >= 0) {

@@ -16,7 +16,8 @@ QString faultForms();
 // Faults of the program rather than of the model.
 struct Faults
 {
-    QString holdWork; // plots and saves wait until this file exists
+    QString holdWork;       // plots and saves wait until this file exists
+    bool deafPlots = false; // and a held plot does not hear the host quit
 };
 
 // Applies one --fault; false with the reason when it names nothing.

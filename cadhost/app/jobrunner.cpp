@@ -14,9 +14,9 @@ namespace {
 const QString kQuitting = QStringLiteral("CAD ホストが終了するため中止しました");
 
 // Waits until the file exists, or until cancel is set.
-void hold(const QString& file, const std::atomic<bool>& cancel)
+void hold(const QString& file, const std::atomic<bool>* cancel)
 {
-    while (!cancel.load() && !QFileInfo::exists(file))
+    while (!(cancel && cancel->load()) && !QFileInfo::exists(file))
         QThread::msleep(10);
 }
 
@@ -72,11 +72,12 @@ void JobRunner::next()
         m_current = std::move(job);
         m_finish = std::move(started.finish);
         m_running = true;
-        m_pool.start([this, work = std::move(started.work)] {
+        const bool deaf = m_deafHold && m_current.abandonable;
+        m_pool.start([this, deaf, work = std::move(started.work)] {
             QString failure;
             try {
                 if (!m_hold.isEmpty())
-                    hold(m_hold, m_cancel);
+                    hold(m_hold, deaf ? nullptr : &m_cancel);
                 work(m_cancel);
             } catch (const std::bad_alloc&) {
                 failure = QStringLiteral("out of memory");
@@ -106,13 +107,13 @@ void JobRunner::done(const QString& failure)
     next();
 }
 
-void JobRunner::stop()
+bool JobRunner::stop(int graceMs)
 {
     if (m_stopped)
-        return;
+        return m_pool.activeThreadCount() == 0;
     m_stopped = true;
     m_cancel = true;
-    m_pool.waitForDone();
+    const bool done = m_pool.waitForDone(m_running && m_current.abandonable ? graceMs : -1);
     QList<Job> failing = std::move(m_queue);
     m_queue.clear();
     if (m_running && m_current.fail)
@@ -123,6 +124,7 @@ void JobRunner::stop()
     for (const Job& job : failing)
         if (job.fail)
             job.fail(kQuitting);
+    return done;
 }
 
 } // namespace cadhost

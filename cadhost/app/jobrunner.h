@@ -41,6 +41,10 @@ public:
         // The job will not finish: the host is quitting, or the work failed
         // unexpectedly.
         std::function<void(const QString& why)> fail;
+        // Its work leaves nothing half done when the process ends under it
+        // (a plot renders into memory and writes its files whole), so a
+        // quitting host need not wait for it.
+        bool abandonable = false;
     };
 
     explicit JobRunner(QObject* parent = nullptr);
@@ -53,13 +57,21 @@ public:
     // The running job's activity, and how many wait after it.
     QString activity() const;
 
-    // Cancels the running job and waits until its work returns, then fails
-    // it and every waiting job; jobs added later fail at once.
-    void stop();
+    // Cancels the running job and waits until its work returns (an
+    // abandonable one at most graceMs, -1: for ever), then fails it and
+    // every waiting job; jobs added later fail at once. False when the work
+    // still runs: the process must then end without waiting for the worker
+    // (std::_Exit), as the runner's destructor would wait.
+    bool stop(int graceMs = -1);
 
-    // For tests: every job's work waits until this file exists (and can be
-    // cancelled meanwhile), as a long plot or save would take long.
-    void holdWorkUntil(const QString& file) { m_hold = file; }
+    // For tests: every job's work waits until this file exists, as a long
+    // plot or save would take long. It is cancelled meanwhile, but for an
+    // abandonable job when deaf is set.
+    void holdWorkUntil(const QString& file, bool deaf = false)
+    {
+        m_hold = file;
+        m_deafHold = deaf;
+    }
 
 private:
     void next();
@@ -73,6 +85,7 @@ private:
     std::function<void()> m_finish; // of the current job
     std::atomic<bool> m_cancel{false};
     QString m_hold;
+    bool m_deafHold = false;
     QThreadPool m_pool;
 };
 

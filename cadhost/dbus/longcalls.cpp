@@ -149,6 +149,7 @@ JobRunner::Job LongCalls::plotJob(const std::shared_ptr<cad::Document>& doc, con
     JobRunner::Job j;
     j.activity = QStringLiteral("plotting %1").arg(doc->name);
     j.fail = std::move(fail);
+    j.abandonable = true;
     j.start = [this, doc, job, done]() -> JobRunner::Started {
         if (doc->closed) {
             done(false, closedMessage(*doc));

@@ -358,9 +358,8 @@ TEST_F(SaveFixture, AWriteThatFailsLeavesTheDrawingAndItsBakAsTheyWere)
         const QByteArray before = fileBytes(doc->path);
         const QStringList filesBefore = filesIn(m_dir.path());
         apply(*doc, {0, u"ZTITLE"_s, u"失敗する保存"_s});
-        const QString failing = c.atBak ? backup : doc->path;
         safefile::setFaultForTests([&](Stage stage, const QString& path) {
-            return stage == c.stage && QFileInfo(path).fileName() == QFileInfo(failing).fileName() ? ENOSPC : 0;
+            return stage == c.stage && (path == backup) == c.atBak ? ENOSPC : 0;
         });
         try {
             cad::saveDrawing(m_model, indexOf(doc));
@@ -388,9 +387,11 @@ TEST_F(SaveFixture, ACancelledSaveChangesNoFile)
     struct Case
     {
         const char* what;
-        bool atStart; // cancelled before the save, else once the .bak is written
+        bool atStart; // cancelled before the save starts
+        bool atBak;   // else once the .bak is written, or once the new drawing is
     };
-    for (const Case& c : {Case{"before it starts", true}, Case{"once the .bak is written", false}}) {
+    for (const Case& c : {Case{"before it starts", true, false}, Case{"once the .bak is written", false, true},
+                          Case{"once the new drawing is written whole", false, false}}) {
         SCOPED_TRACE(c.what);
         auto doc = open("titles_r2018.dxf");
         const QString backup = cad::backupPathOf(doc->path);
@@ -405,8 +406,8 @@ TEST_F(SaveFixture, ACancelledSaveChangesNoFile)
         apply(*doc, {0, u"ZTITLE"_s, u"中止"_s});
         std::atomic<bool> cancel{c.atStart};
         safefile::setFaultForTests([&](Stage stage, const QString& path) {
-            if (stage == Stage::Rename && path == backup)
-                cancel = true; // the host quits while the .bak is renamed
+            if (stage == Stage::Rename && (path == backup) == c.atBak)
+                cancel = true; // the host quits as the file is renamed into place
             return 0;
         });
         const cad::PreparedSave save = cad::prepareSave(m_model, indexOf(doc));
@@ -417,6 +418,39 @@ TEST_F(SaveFixture, ACancelledSaveChangesNoFile)
         EXPECT_EQ(filesIn(m_dir.path()), filesBefore);
         m_model.closeDocument(indexOf(doc));
     }
+}
+
+TEST_F(SaveFixture, ADrawingOpenedThroughALinkIsSavedWhereTheLinkPoints)
+{
+    const QString real = m_dir.filePath(u"real"_s);
+    ASSERT_TRUE(QDir().mkpath(real));
+    const QString target = real + u"/titles_r2018.dxf"_s;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_DXF_DRAWINGS "/titles_r2018.dxf"), target));
+    const QString link = m_dir.filePath(u"linked.dxf"_s);
+    ASSERT_TRUE(QFile::link(target, link));
+    auto doc = cad::openDxfDrawing(m_model, link);
+    const QByteArray before = fileBytes(target);
+    apply(*doc, {0, u"ZTITLE"_s, u"リンク先"_s});
+    ASSERT_NO_THROW(cad::saveDrawing(m_model, indexOf(doc)));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    EXPECT_EQ(fileBytes(cad::backupPathOf(link)), before);
+    EXPECT_EQ(ezdxfAttributes(target)[0].toArray().contains(QJsonArray{u"ZTITLE"_s, u"リンク先"_s}), true);
+    EXPECT_EQ(filesIn(real), QStringList{u"titles_r2018.dxf"_s});
+}
+
+TEST_F(SaveFixture, TheSavedDrawingKeepsItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    auto doc = open("ezdxf_r12.dxf");
+    ASSERT_EQ(::chown(QFile::encodeName(doc->path).constData(), 65534, 65534), 0);
+    apply(*doc, {0, u"ZTITLE"_s, u"owner"_s});
+    ASSERT_NO_THROW(cad::saveDrawing(m_model, indexOf(doc)));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(doc->path).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
 }
 
 // A save writes the values as they were when it started; one written while

@@ -100,12 +100,13 @@ protected:
 
     // cadhost serving A1 with a plot folder and a configuration to plot,
     // its every plot and save held until letWorkGo().
-    void startHost()
+    void startHost(const QStringList& moreFaults = {})
     {
-        ASSERT_TRUE(m_host.start(m_bus.address(), {drawing(), QStringLiteral("--plot-dir"), m_dir.path(),
-                                                   QStringLiteral("--fault"),
-                                                   QStringLiteral("hold-work=") + holdFile()}))
-            << m_host.errorOutput().toStdString();
+        QStringList args = {drawing(), QStringLiteral("--plot-dir"), m_dir.path(), QStringLiteral("--fault"),
+                            QStringLiteral("hold-work=") + holdFile()};
+        for (const QString& fault : moreFaults)
+            args << QStringLiteral("--fault") << fault;
+        ASSERT_TRUE(m_host.start(m_bus.address(), args)) << m_host.errorOutput().toStdString();
         QDBusMessage add = message(QStringLiteral("/Documents/1/PlotConfigurations"), cadproto::PlotConfigurations::Add,
                                    {QStringLiteral("TEST"), QVariant::fromValue(QDBusVariant(qint32(0)))});
         ASSERT_EQ(m_connection.call(add).type(), QDBusMessage::ReplyMessage);
@@ -303,6 +304,50 @@ TEST_F(LongCalls, SigtermDuringAPlotOrSaveEndsTheHostAndLeavesTheDrawingAsItWas)
         EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), files) << "no .bak, PDF or temporary file";
         waitUntilHostNameIsFree(m_connection);
     }
+}
+
+// A drawing closed at the host while its save runs: the save that was under
+// way ends and says so; a text sent after it for that drawing is refused.
+TEST_F(LongCalls, ADrawingClosedWhileItsSaveRunsStillGetsItsAnswers)
+{
+    startHost();
+    writeTitle(QStringLiteral("Second floor"));
+    const QDBusPendingCall save = send(longCalls()[1]); // a QSAVE
+    const QDBusPendingCall next = send(longCalls()[0]); // a PLOT, waiting behind it
+    ASSERT_TRUE(status(m_connection).first);
+    const QDBusMessage closed = m_connection.call(message(QStringLiteral("/Control"), cadproto::Control::CloseDrawing,
+                                                          {qint32(0)}));
+    ASSERT_EQ(closed.type(), QDBusMessage::ReplyMessage) << closed.errorMessage().toStdString();
+    letWorkGo();
+    QDBusPendingCall(next).waitForFinished();
+    ASSERT_TRUE(save.isFinished());
+    ASSERT_EQ(save.reply().type(), QDBusMessage::ReplyMessage) << save.reply().errorMessage().toStdString();
+    cadproto::registerTypes();
+    const auto results = qdbus_cast<QList<cadproto::CommandResultEntry>>(save.reply().arguments().value(0));
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_TRUE(results[0].done) << "the file was written before the drawing closed";
+    EXPECT_EQ(readDxfFile(drawing()).modelSpace[1].attribs[0].text, QStringLiteral("Second floor"));
+    EXPECT_EQ(next.reply().type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(next.reply().errorMessage().contains(QStringLiteral("閉じられています")))
+        << next.reply().errorMessage().toStdString();
+    EXPECT_EQ(status(m_connection), std::pair(false, QString()));
+}
+
+// Qt finishes a large PDF page without looking at the cancel flag; the host
+// quits all the same, and the plot it drops writes nothing.
+TEST_F(LongCalls, SigtermEndsTheHostEvenWhenThePlotDoesNotStop)
+{
+    startHost({QStringLiteral("deaf-plots")});
+    const QByteArray before = bytesOf(drawing());
+    const QStringList files = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+    const QDBusPendingCall pending = send(longCalls()[0]);
+    ASSERT_TRUE(status(m_connection).first);
+    EXPECT_EQ(m_host.stop(), 0) << m_host.errorOutput().toStdString();
+    QDBusPendingCall(pending).waitForFinished();
+    EXPECT_EQ(pending.reply().type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(bytesOf(drawing()), before);
+    letWorkGo(); // were the plot still going, it would write now
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), files + QStringList{QStringLiteral("go")});
 }
 
 // A save writes the values as they were when it started; a value written

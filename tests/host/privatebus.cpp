@@ -103,9 +103,9 @@ void CadHostProcess::kill(QDBusConnection& bus)
 int CadHostProcess::stop()
 {
     m_process.terminate();
-    m_process.waitForFinished(kWaitMs);
+    const bool ended = m_process.waitForFinished(kWaitMs);
     m_stderr += QString::fromLocal8Bit(m_process.readAllStandardError());
-    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    return ended && m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
 int CadHostProcess::runToEnd(const QString& busAddress, const QStringList& args)

@@ -43,7 +43,7 @@ public:
     bool start(const QString& busAddress, const QStringList& args);
     // SIGKILL, and waits until the bus has seen the host go.
     void kill(QDBusConnection& bus);
-    // SIGTERM; its exit code, or -1 when it did not end normally.
+    // SIGTERM; its exit code, or -1 when it did not end normally (or not at all).
     int stop();
     // Runs cadhost to its end; for starts that must fail.
     int runToEnd(const QString& busAddress, const QStringList& args);
