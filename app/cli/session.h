@@ -47,9 +47,9 @@ public:
     // Runs acquisition as "取得" does, the count and the sort included, and
     // prepares the plot lists when asked (only a plot needs them). Throws
     // CommandError when the attach fails or a host call fails while drawings
-    // are read. When only the preparation of the plot lists fails (no default
-    // printer, say), the rows are still counted and sorted, a warning goes
-    // to stderr and false comes back.
+    // are read. When only the preparation of the plot lists fails (neither
+    // the system nor the host offers a printer, say), the rows are still
+    // counted and sorted, a warning goes to stderr and false comes back.
     enum class PlotChoicesNeeded { No, Yes };
     bool acquire(PlotChoicesNeeded choices = PlotChoicesNeeded::No);
 
