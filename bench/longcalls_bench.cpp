@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -109,6 +110,7 @@ struct Run
     double totalMs = 0;
     std::vector<double> statusMs; // each Status round trip while it ran
     bool ok = false;
+    QString why; // when not
 };
 
 // Sends the call, then asks Status until the answer came.
@@ -127,7 +129,25 @@ Run whileItRuns(QDBusConnection& bus, const QDBusMessage& call)
         QThread::msleep(50);
     }
     run.totalMs = double(timer.nsecsElapsed()) / 1e6;
-    run.ok = pending.reply().type() == QDBusMessage::ReplyMessage;
+    const QDBusMessage reply = pending.reply();
+    run.ok = reply.type() == QDBusMessage::ReplyMessage;
+    if (run.ok && reply.signature() == u"a(sbs)s") { // SendCommand: was its command done?
+        const auto results = qvariant_cast<QDBusArgument>(reply.arguments().value(0));
+        results.beginArray();
+        while (!results.atEnd()) {
+            QString command, message;
+            bool done = false;
+            results.beginStructure();
+            results >> command >> done >> message;
+            results.endStructure();
+            run.ok = run.ok && done;
+            if (!done)
+                run.why = message;
+        }
+        results.endArray();
+    } else if (!run.ok) {
+        run.why = reply.errorMessage();
+    }
     return run;
 }
 
@@ -135,7 +155,8 @@ void report(const char* what, const Run& run)
 {
     std::vector<double> ms = run.statusMs;
     std::sort(ms.begin(), ms.end());
-    std::printf("%s: %.0f ms%s\n", what, run.totalMs, run.ok ? "" : " (failed)");
+    std::printf("%s: %.0f ms%s\n", what, run.totalMs,
+                run.ok ? "" : qPrintable(QStringLiteral(" (not done: %1)").arg(run.why)));
     if (!ms.empty())
         std::printf("%s, Status meanwhile: %zu calls, median %.2f ms, slowest %.2f ms\n", what, ms.size(),
                     ms[ms.size() / 2], ms.back());

@@ -98,12 +98,16 @@ void JobRunner::done(const QString& failure)
     const Job job = std::exchange(m_current, Job());
     const std::function<void()> finish = std::exchange(m_finish, nullptr);
     m_running = false;
-    if (!failure.isEmpty()) {
-        if (job.fail)
-            job.fail(failure);
-    } else if (finish) {
-        finish();
+    QString failed = failure;
+    if (failed.isEmpty() && finish) {
+        try {
+            finish();
+        } catch (const std::exception& e) {
+            failed = QString::fromLocal8Bit(e.what()); // nothing may leave the event loop
+        }
     }
+    if (!failed.isEmpty() && job.fail)
+        job.fail(failed);
     next();
 }
 

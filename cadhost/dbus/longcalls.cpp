@@ -64,7 +64,9 @@ void LongCalls::carryOn(const std::shared_ptr<Sending>& s, const cadcmd::Fed& fe
         return;
     }
     Done done = [this, s](bool ok, const QString& message) { resume(s, ok, message); };
-    auto failed = [this, s](const QString& why) { fail(s, why); };
+    // Work that will not finish ends its command as not done, so the command
+    // line goes on as after any failed plot or save.
+    auto failed = [this, s](const QString& why) { resume(s, false, why); };
     m_runner.add(fed.work.kind == cadcmd::Work::Kind::Plot ? plotJob(s->doc, fed.work.plot, done, failed)
                                                            : saveJob(s->doc, done, failed));
 }
