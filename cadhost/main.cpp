@@ -201,8 +201,9 @@ int main(int argc, char** argv)
     // it replaces the file; jobs not started are dropped. Qt finishes a PDF
     // page (compressing it) without looking at the cancel flag: a plot that
     // goes on past the grace time is left to die with the process.
+    // A drawing being opened is dropped the same way.
     constexpr int kQuitGraceMs = 1000;
-    const bool idle = runner.stop(kQuitGraceMs);
+    const bool idle = runner.stop(kQuitGraceMs) && loader.stop(kQuitGraceMs);
     bus.unregisterService(name);
     service.unregisterFrom(bus);
     if (!idle) {

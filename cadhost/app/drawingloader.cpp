@@ -19,6 +19,12 @@ DrawingLoader::~DrawingLoader()
     m_pool.waitForDone();
 }
 
+bool DrawingLoader::stop(int graceMs)
+{
+    m_pool.clear();
+    return m_pool.waitForDone(graceMs);
+}
+
 void DrawingLoader::open(const QString& path, Done done)
 {
     m_pool.start([this, path, done = std::move(done)] {

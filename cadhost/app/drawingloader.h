@@ -25,6 +25,11 @@ public:
     DrawingLoader(std::shared_ptr<cad::HostModel> model, qint64 maxBytes, QObject* parent = nullptr);
     // Drops loads not yet started and waits for the one under way.
     ~DrawingLoader() override;
+    // The host quits: drops loads not yet started and waits at most graceMs
+    // for the one under way (a load writes nothing, so it may be left to end
+    // with the process). False when it still runs: the process must then
+    // end without running the destructor, which would wait.
+    bool stop(int graceMs);
 
     // One load at a time, in the order asked; done runs in the loader's thread.
     void open(const QString& path, Done done);
