@@ -83,6 +83,8 @@ void JobRunner::next()
                 failure = QStringLiteral("out of memory");
             } catch (const std::exception& e) {
                 failure = QString::fromLocal8Bit(e.what());
+                if (failure.isEmpty())
+                    failure = QStringLiteral("failed");
             }
             // Queued to the owner's thread; dropped when the runner is gone.
             QMetaObject::invokeMethod(this, [this, failure] { done(failure); }, Qt::QueuedConnection);
