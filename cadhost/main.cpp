@@ -23,6 +23,7 @@
 #include <QDBusConnectionInterface>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("cadhost"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CADHOST_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -83,6 +85,7 @@ int main(int argc, char** argv)
             .arg(QLatin1String(host::kHostProgId), cadhost::faultForms().chopped(1))
             .arg(cad::kMaxDrawingBytes >> 20));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("DRAWING.dxf"), QStringLiteral("Drawings to open, in order."),
                                  QStringLiteral("[DRAWING.dxf...]"));
     const QCommandLineOption busOption(QStringLiteral("bus"),
@@ -193,6 +196,17 @@ int main(int argc, char** argv)
                               .arg(name, owner),
                     3);
     }
+
+    // A host is of no use without its bus: when the bus goes (its session
+    // ended, the daemon was killed), so does the host, as on SIGTERM.
+    QTimer busWatch;
+    QObject::connect(&busWatch, &QTimer::timeout, &app, [&bus, &app] {
+        if (!bus.isConnected()) {
+            say(stderr, QStringLiteral("cadhost: the bus went away; quitting"));
+            app.exit(0);
+        }
+    });
+    busWatch.start(500);
 
     tellReady(readyFd);
     const int code = app.exec();

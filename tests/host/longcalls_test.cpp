@@ -382,3 +382,24 @@ TEST_F(LongCalls, AWriteWhileASaveRunsIsKeptForTheNextSave)
 }
 
 } // namespace
+
+namespace {
+
+// The host goes with its bus: a session that ends takes its host along
+// instead of leaving it running with nobody to serve.
+TEST(HostLifetime, TheHostEndsWhenItsBusGoes)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    CadHostProcess cadhost;
+    ASSERT_TRUE(cadhost.start(bus.address(), {})) << cadhost.errorOutput().toStdString();
+    bus.stop();
+    // Bounded by the wait, not slept: the host notices within a second.
+    ASSERT_TRUE(cadhost.process().waitForFinished(10000)) << "the host outlived its bus";
+    EXPECT_EQ(cadhost.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cadhost.process().exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(cadhost.process().readAllStandardError()).contains(u"the bus went away"))
+        << cadhost.errorOutput().toStdString();
+}
+
+} // namespace

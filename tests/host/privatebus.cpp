@@ -61,6 +61,12 @@ PrivateBus::~PrivateBus()
     }
 }
 
+void PrivateBus::stop()
+{
+    m_daemon.kill();
+    m_daemon.waitForFinished(kWaitMs);
+}
+
 QDBusConnection PrivateBus::connect()
 {
     const QString name = QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);

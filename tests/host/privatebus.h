@@ -24,6 +24,8 @@ public:
     QString error() const { return m_error; }
     // A new client connection to this bus (closed with the bus).
     QDBusConnection connect();
+    // Ends the bus daemon now, as a session that ends does.
+    void stop();
 
 private:
     QTemporaryDir m_dir;
