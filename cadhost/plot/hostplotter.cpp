@@ -63,6 +63,14 @@ bool taken(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// Qt's CUPS printer support is not documented as thread-safe, and the host
+// asks it from two plotters (the service's and the worker's): one lock for all.
+QMutex& cupsLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
 } // namespace
 
 HostPlotter::HostPlotter(PlotterOptions options) : m_options(std::move(options)), m_styles(m_options.styleFolder) {}
@@ -82,7 +90,7 @@ const QList<HostPlotter::Device>& HostPlotter::deviceList()
 
 QStringList HostPlotter::devices()
 {
-    const QMutexLocker lock(&m_deviceLock);
+    const QMutexLocker lock(&cupsLock());
     QStringList names;
     for (const Device& d : deviceList())
         names.append(d.name);
@@ -91,7 +99,7 @@ QStringList HostPlotter::devices()
 
 QStringList HostPlotter::papers(const QString& name)
 {
-    const QMutexLocker lock(&m_deviceLock);
+    const QMutexLocker lock(&cupsLock());
     QStringList names;
     for (const Device& d : deviceList()) {
         if (d.name != name)
@@ -109,13 +117,13 @@ QStringList HostPlotter::styleTables()
 
 void HostPlotter::refresh()
 {
-    const QMutexLocker lock(&m_deviceLock);
+    const QMutexLocker lock(&cupsLock());
     m_devices.reset();
 }
 
 std::optional<HostPlotter::Sheet> HostPlotter::sheetFor(const cadcmd::PageSetup& setup, QString* message)
 {
-    const QMutexLocker lock(&m_deviceLock);
+    const QMutexLocker lock(&cupsLock());
     for (const Device& d : deviceList()) {
         if (d.name != setup.device)
             continue;

@@ -58,7 +58,7 @@ private:
         QString media; // the queue's key of the paper
         QMarginsF margins;
     };
-    const QList<Device>& deviceList(); // m_deviceLock held
+    const QList<Device>& deviceList(); // the CUPS lock held
     std::optional<Sheet> sheetFor(const cadcmd::PageSetup& setup, QString* message);
     bool render(const cad::Document& doc, const cadcmd::PlotJob& job, const Sheet& sheet, QByteArray* pdf,
                 QString* message);
@@ -75,7 +75,6 @@ private:
 
     const PlotterOptions m_options;
     const PlotStyleLibrary m_styles;
-    QMutex m_deviceLock; // the device list, and CUPS lookups through Qt
     std::optional<QList<Device>> m_devices; // read at first use and at each refresh
     // A copy's name is taken, the copy written and its line appended by one plot at a time.
     QRecursiveMutex m_folderLock;
