@@ -75,6 +75,19 @@ private:
     int m_fd;
 };
 
+// What an open file is; only a regular file is written to.
+struct stat regularFileOf(const Fd& fd, const QString& path)
+{
+    if (fd.get() < 0)
+        fail(path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) < 0)
+        fail(path, errno);
+    if (!S_ISREG(st.st_mode))
+        throw WriteError(path, QStringLiteral("not a regular file"));
+    return st;
+}
+
 // Writes all of bytes from offset, retrying short writes; 0 or an errno.
 int writeAll(int fd, const QByteArray& bytes, off_t offset, const QString& path)
 {
@@ -129,13 +142,7 @@ void rewriteInPlace(const QString& path, const QByteArray& bytes)
     if (const int e = injected(Stage::Open, path))
         fail(path, e);
     Fd fd(::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
-        fail(path, errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) < 0)
-        fail(path, errno);
-    if (!S_ISREG(st.st_mode))
-        throw WriteError(path, QStringLiteral("not a regular file"));
+    const struct stat st = regularFileOf(fd, path);
     if (bytes.size() > st.st_size) {
         const int e = ::posix_fallocate(fd.get(), 0, off_t(bytes.size()));
         if (e != 0) {
@@ -254,14 +261,7 @@ void appendToFile(const QString& path, const QByteArray& bytes)
         fd = Fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, defaultMode()));
         created = fd.get() >= 0;
     }
-    if (fd.get() < 0)
-        fail(path, errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) < 0)
-        fail(path, errno);
-    if (!S_ISREG(st.st_mode))
-        throw WriteError(path, QStringLiteral("not a regular file"));
-    const off_t oldSize = st.st_size;
+    const off_t oldSize = regularFileOf(fd, path).st_size;
     int e = writeAll(fd.get(), bytes, oldSize, path);
     if (!e)
         e = syncFd(fd.get(), path);

@@ -382,14 +382,21 @@ TEST_F(CommandLineTest, UpdateRefusesBadTablesBeforeWritingAnything)
 
 namespace {
 
+// The system's printers and the host's own PDF device.
+FakePrinters officeAndPdf()
+{
+    FakePrinters devices = FakePrinters::office();
+    devices.names << u"PDF"_s;
+    devices.papers[u"PDF"_s] = {u"A4"_s, u"A3"_s};
+    return devices;
+}
+
 TEST_F(CommandLineTest, PlotDryRunSendsNothingAndPlotRunsTheChosenRows)
 {
     connector = std::make_unique<cad::InProcessConnector>(sheetHost());
     auto host = sheetHost();
     // The host offers its own PDF device besides the printers.
-    FakePrinters hostDevices = FakePrinters::office();
-    hostDevices.names << u"PDF"_s;
-    hostDevices.papers[u"PDF"_s] = {u"A4"_s, u"A3"_s};
+    const FakePrinters hostDevices = officeAndPdf();
     auto plotter = std::make_shared<RecordingPlotter>(hostDevices, *host);
     host->plotter = plotter;
     cad::InProcessConnector hostConnector(host);
@@ -461,9 +468,7 @@ TEST_F(CommandLineTest, PlotDryRunSendsNothingAndPlotRunsTheChosenRows)
 TEST_F(CommandLineTest, UnknownChoiceNamesEndTheCommandBeforeAnythingIsSent)
 {
     auto host = sheetHost();
-    FakePrinters hostDevices = FakePrinters::office();
-    hostDevices.names << u"PDF"_s;
-    hostDevices.papers[u"PDF"_s] = {u"A4"_s, u"A3"_s};
+    const FakePrinters hostDevices = officeAndPdf();
     auto plotter = std::make_shared<RecordingPlotter>(hostDevices, *host);
     host->plotter = plotter;
     cad::InProcessConnector hostConnector(host);

@@ -385,20 +385,29 @@ QStringList ezdxfTexts(const QString& path)
     return texts;
 }
 
+// The sample drawings copied into folder, each in a folder named as its
+// original's, so that saves touch only the copies.
+QStringList copySampleDrawings(const QTemporaryDir& folder)
+{
+    QStringList copies;
+    for (const QString& path : sampleDrawings()) {
+        const QFileInfo info(path);
+        const QString copy = folder.filePath(info.dir().dirName() + u"/"_s + info.fileName());
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        if (QFile::copy(path, copy))
+            copies << copy;
+    }
+    return copies;
+}
+
 // Edit in the window, 更新 over D-Bus, then the save a person does at the
 // host: ezdxf finds the new values in the files, and each file differs from
 // what it was in the written value's line alone.
 TEST(EndToEnd, EditedValuesWrittenOverDBusAndSavedReachTheFiles)
 {
     QTemporaryDir work;
-    QStringList copies;
-    for (const QString& path : sampleDrawings()) {
-        const QFileInfo info(path);
-        const QString copy = work.filePath(info.dir().dirName() + u"/"_s + info.fileName());
-        QDir().mkpath(QFileInfo(copy).absolutePath());
-        ASSERT_TRUE(QFile::copy(path, copy));
-        copies << copy;
-    }
+    const QStringList copies = copySampleDrawings(work);
+    ASSERT_EQ(copies.size(), sampleDrawings().size());
     PrivateBus bus;
     ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
     CadHostProcess cadhost;
@@ -716,14 +725,8 @@ TEST(EndToEnd, WindowWithoutCupsPlotsThroughTheHostsPdfDevice)
 TEST(EndToEnd, ASaveTheHostRefusesIsNotSavedAndFailsTheRun)
 {
     QTemporaryDir work;
-    QStringList copies;
-    for (const QString& path : sampleDrawings()) {
-        const QFileInfo info(path);
-        const QString copy = work.filePath(info.dir().dirName() + u"/"_s + info.fileName());
-        QDir().mkpath(QFileInfo(copy).absolutePath());
-        ASSERT_TRUE(QFile::copy(path, copy));
-        copies << copy;
-    }
+    const QStringList copies = copySampleDrawings(work);
+    ASSERT_EQ(copies.size(), sampleDrawings().size());
     PrivateBus bus;
     ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
     CadHostProcess cadhost;
