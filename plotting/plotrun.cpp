@@ -276,6 +276,8 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
         // The closing message keeps its words; what did not get done is
         // counted on a second line.
         QString closing = runFlag ? QStringLiteral("印刷が終了しました．") : QStringLiteral("印刷を中止しました．");
+        if (options.dryRun) // nothing went to the host: say so, not that it printed
+            closing = QStringLiteral("印刷はしていません (確認のみ)．");
         if (!report.allDone())
             closing += u'\n' + report.counts();
         dialogs.showMessage(closing);

@@ -405,6 +405,8 @@ TEST_F(CommandLineTest, PlotDryRunSendsNothingAndPlotRunsTheChosenRows)
     EXPECT_EQ(dry.rc, cli::kExitOk) << dry.err.toStdString();
     EXPECT_TRUE(host->commands.isEmpty());
     EXPECT_TRUE(dry.out.contains(u"PLOT\\rY\\rmodel\\rLaser\\rA4\\r"_s)) << dry.out.toStdString();
+    EXPECT_TRUE(dry.err.contains(u"印刷はしていません"_s)) << dry.err.toStdString();
+    EXPECT_FALSE(dry.err.contains(u"印刷が終了しました"_s)) << dry.err.toStdString();
 
     const CliRun real = run({u"plot"_s, u"--printer"_s, u"PDF"_s, u"--paper"_s, u"A3"_s, u"--style"_s,
                              u"acad.ctb"_s, u"--rows"_s, u"2-3"_s},
