@@ -1,6 +1,7 @@
 #include "geometrybuilder.h"
 
 #include "groupvalues.h"
+#include "nurbs.h"
 
 #include <charconv>
 #include <cmath>
@@ -345,17 +346,40 @@ void GeometryBuilder::flushPolyline()
 
 void GeometryBuilder::spline(Groups g)
 {
-    const bool fit = find(g, 11) != nullptr;
-    const int xCode = fit ? 11 : 10;
-    auto& n = m_g.numbers;
+    // Flattened when read, not per plot: within 1/4000 of the spline's own
+    // size, which is finer than any plot of the whole drawing needs.
+    nurbs::Curve curve;
+    curve.degree = static_cast<int>(std::clamp<long long>(intOf(g, 71, 3), 0, nurbs::kMaxDegree + 1));
+    const long long flags = intOf(g, 70);
+    curve.periodic = (flags & 2) != 0;
+    std::vector<nurbs::Point> fit;
     for (const Group& x : g) {
-        if (x.code == xCode)
-            put(n, {number(x.value), 0, 0});
-        else if (x.code == xCode + 10 && n.size() >= m_start + 3)
-            n[n.size() - 2] = number(x.value);
+        if (x.code == 40)
+            curve.knots.push_back(number(x.value));
+        else if (x.code == 41)
+            curve.weights.push_back(number(x.value));
+        else if (x.code == 10)
+            curve.controls.push_back({number(x.value), 0});
+        else if (x.code == 20 && !curve.controls.empty())
+            curve.controls.back()[1] = number(x.value);
+        else if (x.code == 11)
+            fit.push_back({number(x.value), 0});
+        else if (x.code == 21 && !fit.empty())
+            fit.back()[1] = number(x.value);
     }
+    if (curve.controls.empty())
+        curve = nurbs::throughPoints(fit);
+    const auto flat = nurbs::flatten(curve, nurbs::relativeTolerance(curve.controls, 4000));
+    if (flat.points.empty()) {
+        unknown("SPLINE (unreadable)");
+        return;
+    }
+    auto& n = m_g.numbers;
+    for (const auto& p : flat.points)
+        put(n, {p[0], p[1], 0});
     n.push_back(0);
-    push(Kind::Polyline, styleOf(g), (intOf(g, 70) & 1) ? Closed : 0);
+    const bool closed = (flags & 1) && flat.points.front() == flat.points.back();
+    push(Kind::Polyline, styleOf(g), closed ? Closed : 0);
 }
 
 void GeometryBuilder::point(Groups g)

@@ -1,6 +1,7 @@
 // HATCH boundaries: solid hatches fill them, pattern hatches draw them.
 
 #include "groupvalues.h"
+#include "nurbs.h"
 
 namespace dxf {
 namespace {
@@ -34,6 +35,9 @@ private:
 };
 
 using Ring = std::vector<double>; // x y pairs
+
+// Curved edges are flattened within their size / this.
+constexpr double kCurveFraction = 4000;
 
 void polylinePath(Cursor& c, Ring& ring)
 {
@@ -88,9 +92,12 @@ void arcEdge(Cursor& c, Ring& ring, bool elliptic)
         b += 2 * kPi;
     const double ux = elliptic ? mx : r, uy = elliptic ? my : 0;
     const double vx = elliptic ? -my * ratio : 0, vy = elliptic ? mx * ratio : r;
-    constexpr int kSteps = 32;
-    for (int s = 0; s <= kSteps; ++s) {
-        const double t = a + (b - a) * s / kSteps;
+    // Steps within 1/4000 of the radius, as splines, so curved fills are smooth.
+    const double big = std::max(std::hypot(ux, uy), std::hypot(vx, vy));
+    const double step = 2 * std::acos(1 - 1.0 / kCurveFraction);
+    const int steps = big > 0 ? std::clamp(static_cast<int>(std::ceil((b - a) / step)), 8, 1024) : 1;
+    for (int s = 0; s <= steps; ++s) {
+        const double t = a + (b - a) * s / steps;
         const double sinT = ccw ? std::sin(t) : -std::sin(t);
         put(ring, {cx + ux * std::cos(t) + vx * sinT, cy + uy * std::cos(t) + vy * sinT});
     }
@@ -98,26 +105,35 @@ void arcEdge(Cursor& c, Ring& ring, bool elliptic)
 
 void splineEdge(Cursor& c, Ring& ring)
 {
-    c.take(94);
+    nurbs::Curve curve;
+    curve.degree = static_cast<int>(std::clamp(c.take(94), 0.0, double(nurbs::kMaxDegree + 1)));
     const bool rational = c.take(73) != 0;
-    c.take(74);
+    curve.periodic = c.take(74) != 0;
     const int knots = static_cast<int>(std::clamp(c.take(95), 0.0, 1e6));
     const int controls = static_cast<int>(std::clamp(c.take(96), 0.0, 1e6));
     for (int i = 0; i < knots && c.code() == 40; ++i)
-        c.skip();
+        curve.knots.push_back(c.take(40));
     for (int i = 0; i < controls && c.code() == 10; ++i) {
         const double x = c.take(10), y = c.take(20);
-        put(ring, {x, y});
+        curve.controls.push_back({x, y});
         if (rational)
-            c.take(42);
+            curve.weights.push_back(c.code() == 42 ? c.take(42) : 1);
     }
+    std::vector<nurbs::Point> fit;
     const int fits = c.code() == 97 ? static_cast<int>(std::clamp(c.take(97), 0.0, 1e6)) : 0;
     for (int i = 0; i < fits && c.code() == 11; ++i) {
-        c.take(11);
-        c.take(21);
+        const double x = c.take(11), y = c.take(21);
+        fit.push_back({x, y});
     }
     for (const int code : {12, 22, 13, 23})
         c.take(code);
+    if (curve.controls.empty())
+        curve = nurbs::throughPoints(fit);
+    auto flat = nurbs::flatten(curve, nurbs::relativeTolerance(curve.controls, kCurveFraction));
+    // A curve that cannot be evaluated keeps its control points, so the ring stays closed.
+    const auto& points = flat.points.empty() ? curve.controls : flat.points;
+    for (const auto& p : points)
+        put(ring, {p[0], p[1]});
 }
 
 void edgePath(Cursor& c, Ring& ring)
