@@ -57,13 +57,16 @@ private:
     std::vector<Homogeneous> m_d;
 };
 
-double distanceToChord(const Point& m, const Point& a, const Point& b)
+// Whether m is farther than tol from the chord a b (squared, no roots: hot).
+bool offChord(const Point& m, const Point& a, const Point& b, double tol)
 {
     const double dx = b[0] - a[0], dy = b[1] - a[1];
-    const double len = std::hypot(dx, dy);
-    if (len == 0)
-        return std::hypot(m[0] - a[0], m[1] - a[1]);
-    return std::fabs((m[0] - a[0]) * dy - (m[1] - a[1]) * dx) / len;
+    const double len2 = dx * dx + dy * dy;
+    const double mx = m[0] - a[0], my = m[1] - a[1];
+    if (len2 == 0)
+        return mx * mx + my * my > tol * tol;
+    const double cross = mx * dy - my * dx;
+    return cross * cross > tol * tol * len2;
 }
 
 Refusal check(const Curve& c)
@@ -127,7 +130,7 @@ public:
         if (depth < 24 && m_budget > 0) {
             const double tm = (ta + tb) / 2;
             const Point m = m_eval.at(tm, span);
-            if (distanceToChord(m, a, b) > m_tol) {
+            if (offChord(m, a, b, m_tol)) {
                 --m_budget;
                 segment(a, ta, m, tm, span, depth + 1);
                 segment(m, tm, b, tb, span, depth + 1);
