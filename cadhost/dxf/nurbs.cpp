@@ -149,6 +149,16 @@ private:
     std::vector<Point>& m_out;
 };
 
+// Huge weights or coordinates can overflow to inf or nan: nothing to draw.
+Flattened finite(Flattened f)
+{
+    for (const Point& pt : f.points) {
+        if (!std::isfinite(pt[0]) || !std::isfinite(pt[1]))
+            return {{}, Refusal::Overflow};
+    }
+    return f;
+}
+
 } // namespace
 
 Flattened flatten(const Curve& input, double tolerance, int maxPoints)
@@ -183,7 +193,7 @@ Flattened flatten(const Curve& input, double tolerance, int maxPoints)
             const double u = a + (b - a) * double(i) / double(limit - 1);
             f.points.push_back(e.at(u, e.spanOf(u)));
         }
-        return f;
+        return finite(std::move(f));
     }
     // A few even pieces per span first, so a wave within a span is not
     // taken for a straight chord; then halve where the chord is too far.
@@ -205,7 +215,7 @@ Flattened flatten(const Curve& input, double tolerance, int maxPoints)
             ta = tb;
         }
     }
-    return f;
+    return finite(std::move(f));
 }
 
 Curve throughPoints(const std::vector<Point>& input)
@@ -219,9 +229,9 @@ Curve throughPoints(const std::vector<Point>& input)
     if (q.size() < 3) { // a line, or a point
         c.degree = 1;
         c.controls = q;
-        if (c.controls.size() == 1)
-            c.controls.push_back(q[0]);
-        return c; // empty controls stay empty and are refused
+        if (q.size() == 1) // a point: drawn as a line of no length
+            c.controls.resize(2, q.front());
+        return c; // no points at all: refused
     }
     const size_t m = q.size() - 1;
     auto pointAt = [&](std::ptrdiff_t i) -> Point { // mirrored past the ends

@@ -26,6 +26,7 @@ enum class Refusal {
     KnotOrder,   // decreasing, or an empty parameter range
     Weights,     // wrong count, or not positive
     Tolerance,
+    Overflow,    // points past the range of doubles
 };
 
 inline constexpr int kMaxDegree = 25;

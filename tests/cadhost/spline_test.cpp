@@ -148,6 +148,7 @@ TEST(NurbsEvaluator, BadCurvesAreRefused)
         {"huge degree", cubic, 0.01, Refusal::Degree},
         {"no tolerance", cubic, 0, Refusal::Tolerance},
         {"nothing at all", Curve{}, 0.01, Refusal::TooFewPoints},
+        {"overflowing", cubic, 0.01, Refusal::Overflow},
     };
     cases[0].curve.knots = {0, 0, 0, 0, 1, 0.5, 1, 1};
     cases[1].curve.controls.resize(2);
@@ -158,6 +159,8 @@ TEST(NurbsEvaluator, BadCurvesAreRefused)
     cases[5].curve.weights = {1, 1};
     cases[6].curve.degree = 0;
     cases[7].curve.degree = 1'000'000'000;
+    cases[10].curve.controls[1] = {1e300, 1e300};
+    cases[10].curve.weights = {1, 1e300, 1, 1};
     for (const Case& c : cases) {
         const auto f = dxf::nurbs::flatten(c.curve, c.tolerance);
         EXPECT_EQ(f.refusal, c.refusal) << c.name;
