@@ -1,5 +1,9 @@
 #include "dxfcolors.h"
 
+#include "dxfgeometry.h"
+
+#include <algorithm>
+
 namespace dxf {
 
 // The ACI palette as ezdxf ships it (index 0 unused; 7 is white on screen, black on paper).
@@ -37,5 +41,15 @@ const std::array<quint32, 256> kAciRgb = {
     0xff003f, 0xff7f9f, 0xa50029, 0xa55267, 0x7f001f, 0x7f3f4f, 0x4c0013, 0x4c262f,
     0x260009, 0x581317, 0x000000, 0x656565, 0x666666, 0x999999, 0xcccccc, 0xffffff
 };
+
+quint32 paperRgb(qint32 color)
+{
+    if (color & kTrueColor) {
+        const quint32 rgb = static_cast<quint32>(color) & 0xffffff;
+        return rgb == 0xffffff ? 0x000000 : rgb;
+    }
+    const int aci = std::clamp<qint32>(color, 1, 255);
+    return aci == 7 ? 0x000000 : kAciRgb[static_cast<size_t>(aci)];
+}
 
 } // namespace dxf

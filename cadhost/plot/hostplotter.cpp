@@ -1,6 +1,7 @@
 #include "hostplotter.h"
 
 #include "cupsjob.h"
+#include "dxfgeometry.h"
 #include "pdfplot.h"
 #include "plotoutput.h"
 
@@ -16,7 +17,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <sys/stat.h>
+#include <vector>
 
 namespace cadplot {
 namespace {
@@ -38,6 +41,23 @@ QString oneField(QString text)
             c = u' ';
     }
     return text;
+}
+
+// What the drawing holds that no plot draws, most frequent first, e.g.
+// "MLINE ×3, ACAD_TABLE ×1"; a few types, so that the log line stays short.
+QString notDrawn(const dxf::Geometry* geometry)
+{
+    constexpr size_t kNamed = 4;
+    if (!geometry || geometry->unknownTypes.empty())
+        return QString();
+    std::vector<std::pair<QString, int>> types(geometry->unknownTypes.begin(), geometry->unknownTypes.end());
+    std::stable_sort(types.begin(), types.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    QStringList named;
+    for (size_t i = 0; i < std::min(types.size(), kNamed); ++i)
+        named.append(QStringLiteral("%1 \u00d7%2").arg(types[i].first).arg(types[i].second));
+    if (types.size() > kNamed)
+        named.append(QStringLiteral("%1 other types").arg(types.size() - kNamed));
+    return named.join(QStringLiteral(", "));
 }
 
 bool cancelled(const cadcmd::PlotJob& job)
@@ -158,11 +178,14 @@ bool HostPlotter::plot(const cad::Document& doc, const cadcmd::PlotJob& job, QSt
     QByteArray pdf;
     if (!render(doc, job, *sheet, &pdf, message))
         return failPlot(doc, job, message);
-    if (!job.outputFile.isEmpty())
-        return toFile(doc, job, pdf, message);
-    if (!sheet->device.cups)
-        return toFolder(doc, job, pdf, message);
-    return toPrinter(doc, job, *sheet, pdf, message);
+    const bool done = !job.outputFile.isEmpty() ? toFile(doc, job, pdf, message)
+                      : !sheet->device.cups      ? toFolder(doc, job, pdf, message)
+                                                 : toPrinter(doc, job, *sheet, pdf, message);
+    // Said in the message, not the record: the sheet is done, but a user
+    // should know what it leaves out.
+    if (const QString missing = notDrawn(doc.geometry.get()); done && !missing.isEmpty())
+        *message += QStringLiteral("; not drawn: ") + missing;
+    return done;
 }
 
 bool HostPlotter::failPlot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message)

@@ -164,10 +164,8 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
 
     const bool trueColor = (color & dxf::kTrueColor) != 0;
     const int aci = trueColor ? 0 : std::clamp(color, 1, 255);
-    // Colour 7 is white on screen and black on paper.
-    QColor drawn = trueColor ? QColor::fromRgb(QRgb(color & 0xffffff))
-                 : aci == 7  ? QColor(Qt::black)
-                             : QColor::fromRgb(QRgb(dxf::kAciRgb[static_cast<size_t>(aci)]));
+    // The paper's colour first (white plots black); the table maps that.
+    const QColor drawn = QColor::fromRgb(QRgb(dxf::paperRgb(trueColor ? color : aci)));
     const QColor plotColor = m_o.styles ? m_o.styles->plotColor(aci, drawn) : drawn;
 
     double widthMm = lw >= 0 ? lw / 100.0 : kDefaultLw;

@@ -1,11 +1,13 @@
 #include "pdfplot.h"
 
 #include "drawingpainter.h"
+#include "dxfgeometry.h"
 
 #include <QFontDatabase>
 #include <QIODevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 
 namespace cadplot {
 namespace {
@@ -23,6 +25,25 @@ PaintOptions optionsFor(const PlotInput& input, double devicePerMm)
     o.cancel = input.cancel;
     o.caps = input.caps;
     return o;
+}
+
+// Half the widest line the plot may draw, in mm: an upper bound from the
+// items', layers' and table's lineweights, so one pass over the items.
+double strokeAllowanceMm(const PlotInput& input)
+{
+    if (!input.geometry || !input.setup.lineweights)
+        return 0;
+    constexpr double kDefaultMm = 0.25; // what "default" plots as
+    double widest = kDefaultMm;
+    for (const dxf::Layer& layer : input.geometry->layers)
+        widest = std::max(widest, layer.lineweight / 100.0);
+    for (const dxf::Item& item : input.geometry->items)
+        widest = std::max(widest, item.lineweight / 100.0);
+    if (const PlotStyleTable* styles = input.setup.useStyles ? input.styles : nullptr) {
+        for (const PlotStyle& style : styles->styles)
+            widest = std::max(widest, style.lineweightMm);
+    }
+    return widest / 2;
 }
 
 bool cancelled(const PlotInput& input, QString* error)
@@ -74,7 +95,7 @@ bool writePdf(const PlotInput& input, QIODevice* out, QString* error)
         *error = out->errorString();
         return false;
     }
-    const Placement place = placeArea(input.setup, input.paper, input.margins, *area);
+    const Placement place = placeArea(input.setup, input.paper, input.margins, *area, strokeAllowanceMm(input));
     QPdfWriter writer(out);
     writer.setResolution(kResolution);
     writer.setTitle(input.title);

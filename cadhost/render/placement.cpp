@@ -5,7 +5,7 @@
 namespace cadplot {
 
 Placement placeArea(const cadcmd::PageSetup& setup, const QPageSize& paper, const QMarginsF& margins,
-                    const QRectF& area)
+                    const QRectF& area, double allowanceMm)
 {
     Placement p;
     const QSizeF portrait = paper.size(QPageSize::Millimeter);
@@ -25,8 +25,12 @@ Placement placeArea(const cadcmd::PageSetup& setup, const QPageSize& paper, cons
     const double w = std::max(area.width(), 1e-9);
     const double h = std::max(area.height(), 1e-9);
     const double unit = setup.inches ? 25.4 : 1.0;
-    p.mmPerUnit = setup.fit ? std::min(p.printableMm.width() / w, p.printableMm.height() / h)
-                            : setup.paperUnits * unit / setup.drawingUnits;
+    // The allowance only shrinks a fitted scale: the area's centre stays put.
+    const QRectF fitted = p.printableMm.marginsRemoved(
+        QMarginsF(allowanceMm, allowanceMm, allowanceMm, allowanceMm));
+    p.mmPerUnit = setup.fit && fitted.isValid() ? std::min(fitted.width() / w, fitted.height() / h)
+                : setup.fit                     ? std::min(p.printableMm.width() / w, p.printableMm.height() / h)
+                                                : setup.paperUnits * unit / setup.drawingUnits;
     const double s = p.mmPerUnit;
 
     double left = 0, bottom = 0; // page position of the area's lower-left corner

@@ -21,8 +21,10 @@ struct Placement
 };
 
 // area: the plot area in drawing units (limits or extents). margins: the
-// paper's unprintable edges in portrait orientation, mm.
+// paper's unprintable edges in portrait orientation, mm. allowanceMm: paper
+// kept free around the area when it is fitted, so that lines on its edge
+// (half their width outside) stay whole on the printable area.
 Placement placeArea(const cadcmd::PageSetup& setup, const QPageSize& paper, const QMarginsF& margins,
-                    const QRectF& area);
+                    const QRectF& area, double allowanceMm = 0);
 
 } // namespace cadplot
