@@ -22,6 +22,10 @@ inline constexpr qint32 kTrueColor = 0x1000000;
 inline constexpr qint16 kLwByLayer = -1;
 inline constexpr qint16 kLwByBlock = -2;
 inline constexpr qint16 kLwDefault = -3;
+// Linetypes: an index into Geometry::linetypes, or one of these.
+inline constexpr qint16 kLtByLayer = -1;
+inline constexpr qint16 kLtByBlock = -2;
+inline constexpr qint16 kLtContinuous = -3; // also past the index range
 
 struct Layer
 {
@@ -31,6 +35,16 @@ struct Layer
     bool frozen = false;
     bool plot = true;
     qint16 lineweight = kLwDefault;
+    qint16 linetype = kLtContinuous; // never by-layer/by-block
+};
+
+// A LTYPE table record. Complex elements (text or shape, group 74) keep only
+// their dash or gap length: their text and shapes are not drawn.
+struct Linetype
+{
+    QString name;
+    double length = 0;            // group 40 as written; dashing sums the elements
+    std::vector<double> elements; // group 49: dash > 0, gap < 0, dot 0
 };
 
 struct TextStyle
@@ -54,6 +68,7 @@ enum class Kind : quint8 {
 enum ItemFlag : quint8 {
     Closed = 1,    // Polyline
     Attribute = 2, // Text: an ATTRIB whose current value lives in the drawing model
+    LinetypeGeneration = 4, // Polyline: the pattern runs on across its vertices (flag 128)
 };
 
 struct Item
@@ -61,6 +76,8 @@ struct Item
     Kind kind = Kind::Polyline;
     quint8 flags = 0;
     qint16 lineweight = kLwByLayer;
+    qint16 linetype = kLtByLayer;
+    quint16 linetypeScale = 0; // group 48, an index into Geometry::linetypeScales
     qint32 color = kByLayer;
     qint32 layer = 0;  // index into layers
     qint32 ref = -1;   // Text/MText: index into texts; Insert: block index (-1: no such block)
@@ -80,6 +97,9 @@ struct Block
 struct Geometry
 {
     std::vector<Layer> layers; // element 0 is layer "0"
+    std::vector<Linetype> linetypes;
+    std::vector<double> linetypeScales{1.0}; // the items' distinct scales, 1 first
+    double ltscale = 1; // $LTSCALE ($PSLTSCALE, for paper space, is not read: layouts are not plotted)
     std::vector<TextStyle> styles;
     std::vector<Block> blocks;
     // QList, not std::vector: growing them reallocates in place, so a large

@@ -340,6 +340,8 @@ private:
             m_drawing.acadVer = latin1(trimBlanks(pair.value));
         else if (var == "$DWGCODEPAGE" && pair.code == 3)
             m_drawing.codePage = latin1(trimBlanks(pair.value));
+        else if (var == "$LTSCALE" && pair.code == 40)
+            m_builder.linetypeScale(pair.value); // $CELTSCALE is for new entities; $PSLTSCALE for layouts
         else if ((var == "$LIMMIN" || var == "$LIMMAX") && (pair.code == 10 || pair.code == 20)) {
             double* point = var == "$LIMMIN" ? m_drawing.limMin : m_drawing.limMax;
             const double value = toDouble(pair);
@@ -370,6 +372,8 @@ private:
             m_builder.layer(m_groups);
         else if (m_table == "STYLE" && record.type == "STYLE")
             m_builder.textStyle(m_groups);
+        else if (m_table == "LTYPE" && record.type == "LTYPE")
+            m_builder.linetype(m_groups);
         if (m_table != "BLOCK_RECORD" || record.type != "BLOCK_RECORD" || !record.handle.set)
             return;
         const Bytes name = trimBlanks(record.name.value);

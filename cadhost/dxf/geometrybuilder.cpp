@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace dxf {
@@ -16,6 +17,7 @@ struct GeometryBuilder::OpenPolyline
     double elevation = 0;
     double width = 0;
     bool closed = false;
+    bool generation = false; // linetype generation: the pattern runs on across vertices
     bool world = false; // 3D polyline: vertices in world coordinates
     bool mesh = false;
     std::vector<double> xyb;
@@ -73,6 +75,74 @@ void GeometryBuilder::layer(Groups g)
     l.frozen = (intOf(g, 70) & 1) != 0;
     l.plot = intOf(g, 290, 1) != 0;
     l.lineweight = static_cast<qint16>(std::clamp<long long>(intOf(g, 370, kLwDefault), -3, 211));
+    if (const Group* linetype = find(g, 6))
+        l.linetype = linetypeIndex(linetype->value, false);
+}
+
+// Names the drawing uses before (or without) their table record get an
+// entry with no pattern, which draws continuous, as a layer does.
+qint16 GeometryBuilder::linetypeIndex(std::string_view raw, bool byAllowed)
+{
+    raw = trimmed(raw);
+    qint16 index = kLtContinuous;
+    if (const auto it = m_linetypeByRaw.find(raw); it != m_linetypeByRaw.end()) {
+        index = it->second;
+    } else {
+        const QString name = m_decode(raw);
+        const QString key = name.toUpper();
+        if (key.isEmpty() || key == u"BYLAYER") {
+            index = kLtByLayer;
+        } else if (key == u"BYBLOCK") {
+            index = kLtByBlock;
+        } else if (const auto found = m_linetypeByName.constFind(key); found != m_linetypeByName.cend()) {
+            index = found.value();
+        } else if (m_g.linetypes.size() < size_t(std::numeric_limits<qint16>::max())) {
+            index = static_cast<qint16>(m_g.linetypes.size());
+            m_g.linetypes.push_back(Linetype{name});
+            m_linetypeByName.insert(key, index);
+        }
+        m_linetypeByRaw.emplace(raw, index);
+    }
+    return index < 0 && !byAllowed ? kLtContinuous : index;
+}
+
+void GeometryBuilder::linetype(Groups g)
+{
+    const Group* name = find(g, 2);
+    if (!name)
+        return;
+    const qint16 index = linetypeIndex(name->value, false);
+    if (index < 0)
+        return; // the table's own BYLAYER and BYBLOCK records
+    Linetype& l = m_g.linetypes[static_cast<size_t>(index)];
+    l.name = m_decode(trimmed(name->value));
+    l.length = num(g, 40);
+    l.elements.clear();
+    for (const Group& x : g) {
+        if (x.code == 49)
+            l.elements.push_back(number(x.value));
+    }
+}
+
+void GeometryBuilder::linetypeScale(std::string_view raw)
+{
+    const double scale = number(raw);
+    m_g.ltscale = scale > 0 ? scale : 1;
+}
+
+// Items keep an index into a table of the drawing's few distinct scales.
+quint16 GeometryBuilder::scaleIndex(double scale)
+{
+    if (!(scale > 0) || scale == 1)
+        return 0;
+    if (const auto it = m_scaleIndex.find(scale); it != m_scaleIndex.end())
+        return it->second;
+    if (m_g.linetypeScales.size() > std::numeric_limits<quint16>::max())
+        return 0; // a drawing with 65,536 distinct scales: the rest plot at 1
+    const auto index = static_cast<quint16>(m_g.linetypeScales.size());
+    m_g.linetypeScales.push_back(scale);
+    m_scaleIndex.emplace(scale, index);
+    return index;
 }
 
 void GeometryBuilder::textStyle(Groups g)
@@ -147,6 +217,10 @@ GeometryBuilder::Style GeometryBuilder::styleOf(Groups g)
         s.color = kTrueColor | static_cast<qint32>(integer(rgb->value) & 0xffffff);
     if (const Group* lw = find(g, 370))
         s.lineweight = static_cast<qint16>(std::clamp<long long>(integer(lw->value), -3, 211));
+    if (const Group* linetype = find(g, 6))
+        s.linetype = linetypeIndex(linetype->value, true);
+    if (const Group* scale = find(g, 48))
+        s.linetypeScale = scaleIndex(number(scale->value));
     return s;
 }
 
@@ -158,6 +232,8 @@ void GeometryBuilder::push(Kind kind, const Style& style, quint8 flags)
     item.color = style.color;
     item.layer = style.layer;
     item.lineweight = style.lineweight;
+    item.linetype = style.linetype;
+    item.linetypeScale = style.linetypeScale;
     item.first = m_start;
     item.count = static_cast<quint32>(m_g.numbers.size()) - m_start;
     m_g.items.push_back(item);
@@ -303,10 +379,11 @@ void GeometryBuilder::lwpolyline(Groups g)
         else if (x.code == 42 && !xyb.empty())
             xyb.back() = number(x.value);
     }
-    const bool closed = (intOf(g, 70) & 1) != 0;
+    const long long flags = intOf(g, 70);
+    const bool closed = (flags & 1) != 0;
     emitPolyline(m_g.numbers, ocsOf(g), num(g, 38), xyb, closed);
     m_g.numbers.push_back(num(g, 43));
-    push(Kind::Polyline, styleOf(g), closed ? Closed : 0);
+    push(Kind::Polyline, styleOf(g), (closed ? Closed : 0) | ((flags & 128) ? LinetypeGeneration : 0));
 }
 
 void GeometryBuilder::polyline(Groups g)
@@ -319,6 +396,7 @@ void GeometryBuilder::polyline(Groups g)
     p.width = num(g, 40);
     const long long flags = intOf(g, 70);
     p.closed = (flags & 1) != 0;
+    p.generation = (flags & 128) != 0;
     p.world = (flags & 8) != 0;
     p.mesh = (flags & (16 | 64)) != 0;
 }
@@ -341,7 +419,7 @@ void GeometryBuilder::flushPolyline()
     m_start = static_cast<quint32>(m_g.numbers.size());
     emitPolyline(m_g.numbers, p->world ? Ocs() : p->ocs, p->world ? 0 : p->elevation, p->xyb, p->closed);
     m_g.numbers.push_back(p->width);
-    push(Kind::Polyline, p->style, p->closed ? Closed : 0);
+    push(Kind::Polyline, p->style, (p->closed ? Closed : 0) | (p->generation ? LinetypeGeneration : 0));
 }
 
 void GeometryBuilder::spline(Groups g)
@@ -379,7 +457,8 @@ void GeometryBuilder::spline(Groups g)
         put(n, {p[0], p[1], 0});
     n.push_back(0);
     const bool closed = (flags & 1) && flat.points.front() == flat.points.back();
-    push(Kind::Polyline, styleOf(g), closed ? Closed : 0);
+    // One curve: its linetype runs on along it, whatever its points.
+    push(Kind::Polyline, styleOf(g), (closed ? Closed : 0) | LinetypeGeneration);
 }
 
 void GeometryBuilder::point(Groups g)

@@ -31,6 +31,9 @@ public:
     ~GeometryBuilder();
 
     void layer(std::span<const Group> groups);
+    void linetype(std::span<const Group> groups);
+    // The header's $LTSCALE, its raw value (unreadable or non-positive: 1).
+    void linetypeScale(std::string_view raw);
     void textStyle(std::span<const Group> groups);
     void beginBlock(std::span<const Group> groups);
     void endBlock();
@@ -48,9 +51,13 @@ private:
         qint32 color = kByLayer;
         qint32 layer = 0;
         qint16 lineweight = kLwByLayer;
+        qint16 linetype = kLtByLayer;
+        quint16 linetypeScale = 0;
     };
     Style styleOf(std::span<const Group> groups);
     qint32 layerIndex(std::string_view raw);
+    qint16 linetypeIndex(std::string_view raw, bool byAllowed);
+    quint16 scaleIndex(double scale);
     void push(Kind kind, const Style& style, quint8 flags = 0);
     void flushPolyline();
     void endSequence();
@@ -75,6 +82,9 @@ private:
     Decode m_decode;
     std::unordered_map<std::string_view, qint32> m_layerByRaw;
     QHash<QString, qint32> m_layerByName; // upper case
+    std::unordered_map<std::string_view, qint16> m_linetypeByRaw;
+    QHash<QString, qint16> m_linetypeByName; // upper case
+    std::unordered_map<double, quint16> m_scaleIndex;
     QHash<QString, qint32> m_styleByName;
     std::vector<QString> m_insertBlocks; // block names, resolved at the end
     std::vector<quint32> m_insertItems;  // the Insert items they belong to

@@ -1,6 +1,7 @@
 #include "drawingpainter.h"
 
 #include "dxfcolors.h"
+#include "itemlinetype.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -19,10 +20,19 @@ constexpr double kDefaultLw = 0.25;  // mm, for "default" lineweights
 constexpr double kThinnest = 0.0;    // a width of 0 is the device's thinnest line
 constexpr double kFontEm = 100;      // texts are laid out at this pixel size, then scaled
 constexpr double kMTextSpacing = 5.0 / 3.0; // line pitch of MTEXT, in text heights
+constexpr double kFinestPeriodMm = 0.1; // a finer linetype pattern plots continuous: a few printer dots
+constexpr double kFlatnessMm = 0.01;    // arcs are dashed along chords this close to them
+constexpr double kDotLength = 0.01;     // device units: a linetype's dot, drawn by its round caps
 
 QPointF linear(const QTransform& t, double x, double y)
 {
     return QPointF(t.m11() * x + t.m21() * y, t.m12() * x + t.m22() * y);
+}
+
+// Device units per item unit along the transform's more stretched axis.
+double stretch(const QTransform& t)
+{
+    return std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
 }
 
 
@@ -34,6 +44,7 @@ struct DrawingPainter::Context
     qint32 parentLayer = -1;          // the block reference's layer, for items on layer 0
     qint32 byBlockColor = 7;
     qint16 byBlockLineweight = dxf::kLwDefault;
+    qint16 byBlockLinetype = dxf::kLtContinuous;
 };
 
 DrawingPainter::DrawingPainter(const dxf::Geometry& geometry, PaintOptions options)
@@ -128,7 +139,9 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
     qint32 layerIndex = 0;
     if (!layerPlots(m_g, it.layer, ctx.parentLayer, &layerIndex))
         return;
-    if (!account(primitivesOf(m_g, it), 0))
+    // A dashed item counts its dashes.
+    const std::optional<Dashes> dashes = m_painter && takesLinetype(it) ? dashesOf(it, ctx, layerIndex) : std::nullopt;
+    if (!account(std::max(primitivesOf(m_g, it), dashes ? dashes->pieces : 0), 0))
         return;
     const dxf::Layer& layer = m_g.layers[static_cast<size_t>(std::clamp<qint32>(layerIndex, 0, qint32(m_g.layers.size()) - 1))];
 
@@ -150,6 +163,7 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
         child.parentLayer = layerIndex;
         child.byBlockColor = color;
         child.byBlockLineweight = lw;
+        child.byBlockLinetype = resolveLinetype(m_g, it, layerIndex, ctx.byBlockLinetype);
         for (int r = 0; r < rows && m_stop == Stop::No; ++r) {
             for (int c = 0; c < columns && account(0, 1); ++c) {
                 const double dx = n[0] + c * n[8] + r * n[10], dy = n[1] + c * n[9] + r * n[11];
@@ -177,7 +191,7 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
     switch (it.kind) {
     case Kind::Polyline:
     case Kind::Conic:
-        polyline(it, ctx, plotColor, widthMm);
+        polyline(it, ctx, plotColor, widthMm, dashes ? &*dashes : nullptr);
         break;
     case Kind::Point: {
         const double* n = m_g.at(it);
@@ -220,10 +234,49 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
     }
 }
 
+std::optional<Dashes> DrawingPainter::dashesOf(const Item& it, const Context& ctx, qint32 layer) const
+{
+    const DashPattern pattern = itemPattern(m_g, it, resolveLinetype(m_g, it, layer, ctx.byBlockLinetype));
+    const double scale = stretch(ctx.toDevice);
+    if (pattern.continuous() || !(scale > 0))
+        return std::nullopt;
+    DashLimits limits;
+    limits.minPeriod = kFinestPeriodMm * m_o.devicePerMm / scale;
+    // Counted as the plot's measure counts them, before anything is flattened.
+    if (ItemRuns(m_g, it).dashes(pattern, limits) == 0)
+        return std::nullopt;
+    return dashPath(itemPath(m_g, it, kFlatnessMm * m_o.devicePerMm / scale), runsOn(it), pattern, limits);
+}
+
+void DrawingPainter::strokeDashes(const Dashes& dashes, const Context& ctx, const QColor& color, double widthMm)
+{
+    QPainterPath path;
+    const size_t count = dashes.starts.size();
+    for (size_t d = 0; d < count; ++d) {
+        const quint32 begin = dashes.starts[d];
+        const quint32 end = d + 1 < count ? dashes.starts[d + 1] : static_cast<quint32>(dashes.points.size());
+        const QPointF first = ctx.toDevice.map(dashes.points[begin]);
+        path.moveTo(first);
+        if (end - begin == 1)
+            path.lineTo(first + QPointF(kDotLength, 0)); // a dot: a round cap's width
+        for (quint32 k = begin + 1; k < end; ++k)
+            path.lineTo(ctx.toDevice.map(dashes.points[k]));
+    }
+    stroke(path, color, widthMm);
+}
+
 // Curves go to the page as Bézier arcs: a few numbers where points would be many.
-void DrawingPainter::polyline(const Item& it, const Context& ctx, const QColor& color, double widthMm)
+void DrawingPainter::polyline(const Item& it, const Context& ctx, const QColor& color, double widthMm,
+                              const Dashes* dashes)
 {
     const double* n = m_g.at(it);
+    // A polyline's own width is in drawing units and wins over the lineweight.
+    if (it.kind == Kind::Polyline && it.count > 0 && n[it.count - 1] > 0)
+        widthMm = n[it.count - 1] * std::sqrt(std::fabs(ctx.toDevice.determinant())) / m_o.devicePerMm;
+    if (dashes) {
+        strokeDashes(*dashes, ctx, color, widthMm);
+        return;
+    }
     constexpr double kToDeg = 180 / kPi;
     // QPainterPath measures angles with y down; world y is up, so angles change sign.
     if (it.kind == Kind::Conic) {
@@ -238,7 +291,6 @@ void DrawingPainter::polyline(const Item& it, const Context& ctx, const QColor& 
     if (vertices == 0)
         return;
     const bool closed = it.flags & dxf::Closed;
-    const double width = n[it.count - 1];
     QPainterPath path(QPointF(n[0], n[1]));
     for (quint32 i = 0; i < vertices; ++i) {
         const double* v = n + 3 * i;
@@ -262,9 +314,6 @@ void DrawingPainter::polyline(const Item& it, const Context& ctx, const QColor& 
     }
     if (closed)
         path.closeSubpath();
-    // A polyline's own width is in drawing units and wins over the lineweight.
-    if (width > 0)
-        widthMm = width * std::sqrt(std::fabs(ctx.toDevice.determinant())) / m_o.devicePerMm;
     stroke(ctx.toDevice.map(path), color, widthMm);
 }
 

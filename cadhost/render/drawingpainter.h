@@ -1,10 +1,12 @@
 #pragma once
 
 // Paints a drawing's model space geometry with QPainter in device
-// coordinates, resolving layers, by-layer and by-block colours and
-// lineweights, blocks, and the plot style table.
+// coordinates, resolving layers, by-layer and by-block colours, lineweights
+// and linetypes (dashed as linetype.h fits them), blocks, and the plot style
+// table.
 
 #include "dxfgeometry.h"
+#include "linetype.h"
 #include "plotcost.h"
 #include "plotstyletable.h"
 
@@ -54,7 +56,11 @@ private:
     struct Context;
     void items(quint32 first, quint32 count, const Context& ctx, int depth);
     void item(const dxf::Item& item, const Context& ctx, int depth);
-    void polyline(const dxf::Item& item, const Context& ctx, const QColor& color, double widthMm);
+    void polyline(const dxf::Item& item, const Context& ctx, const QColor& color, double widthMm,
+                  const Dashes* dashes);
+    // The item's dashes, nullopt when it draws continuous. layer: the effective one.
+    std::optional<Dashes> dashesOf(const dxf::Item& item, const Context& ctx, qint32 layer) const;
+    void strokeDashes(const Dashes& dashes, const Context& ctx, const QColor& color, double widthMm);
     void text(const dxf::Item& item, const Context& ctx, const QColor& color);
     void mtext(const dxf::Item& item, const Context& ctx, const QColor& color);
     void textLine(const QString& line, QPointF anchor, double height, double rotationDeg, double widthFactor,

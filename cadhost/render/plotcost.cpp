@@ -1,8 +1,11 @@
 #include "plotcost.h"
 
+#include "itemlinetype.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace cadplot {
@@ -46,6 +49,60 @@ struct Walk
 
     bool validBlock(qint32 ref) const { return ref >= 0 && size_t(ref) < g.blocks.size(); }
 
+    // The dashed linetypes an item by block, or by layer on layer 0, may
+    // take inside a block: those of the plotted layers and those block
+    // references name. Filled when first needed.
+    std::optional<std::vector<qint16>> referenceLinetypes;
+    static constexpr size_t kMostLinetypesTried = 64; // beyond, the most any pattern can draw
+
+    const std::vector<qint16>& linetypesOfReferences()
+    {
+        if (referenceLinetypes)
+            return *referenceLinetypes;
+        std::vector<qint16> found;
+        const auto consider = [&](qint16 linetype) {
+            if (linetype >= 0 && size_t(linetype) < g.linetypes.size()
+                && !DashPattern(g.linetypes[size_t(linetype)].elements, 1).continuous())
+                found.push_back(linetype);
+        };
+        for (size_t i = 0; i < g.layers.size(); ++i) {
+            if (layerPlots(g, qint32(i), -1))
+                consider(g.layers[i].linetype);
+        }
+        for (const Item& it : g.items) {
+            if (it.kind == Kind::Insert)
+                consider(it.linetype);
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return *(referenceLinetypes = std::move(found));
+    }
+
+    // An item's primitives, its linetype's dashes counted; in a block, the
+    // most any block reference it may be drawn in gives it.
+    quint64 primitives(const Item& it, bool inBlock)
+    {
+        const quint64 plain = primitivesOf(g, it);
+        if (!takesLinetype(it) || g.linetypes.empty())
+            return plain;
+        const bool byReference = inBlock && (it.linetype == dxf::kLtByBlock
+                                             || (it.linetype == dxf::kLtByLayer && it.layer == 0));
+        if (!byReference) {
+            const DashPattern pattern = itemPattern(g, it, resolveLinetype(g, it, it.layer, dxf::kLtContinuous));
+            return pattern.continuous() ? plain : std::max(plain, ItemRuns(g, it).dashes(pattern));
+        }
+        const std::vector<qint16>& linetypes = linetypesOfReferences();
+        if (linetypes.empty())
+            return plain;
+        const ItemRuns runs(g, it);
+        if (linetypes.size() > kMostLinetypesTried)
+            return std::max(plain, runs.mostDashes());
+        quint64 most = plain;
+        for (const qint16 linetype : linetypes)
+            most = std::max(most, runs.dashes(itemPattern(g, it, linetype)));
+        return most;
+    }
+
     // An item of a block: one on layer 0 takes the block reference's layer,
     // which plots, or the reference would not have been expanded.
     bool plotsInBlock(const Item& it) const { return it.layer == 0 || layerPlots(g, it.layer, -1); }
@@ -75,7 +132,7 @@ struct Walk
                 if (!plotsInBlock(it))
                     continue;
                 if (it.kind != Kind::Insert) {
-                    cost[size_t(b)].primitives = add(cost[size_t(b)].primitives, primitivesOf(g, it));
+                    cost[size_t(b)].primitives = add(cost[size_t(b)].primitives, primitives(it, true));
                     continue;
                 }
                 if (!validBlock(it.ref))
@@ -163,7 +220,7 @@ std::optional<PlotCost> measurePlot(const dxf::Geometry& g, const PlotCaps& caps
         if (!layerPlots(g, it.layer, -1))
             continue;
         if (it.kind != Kind::Insert) {
-            total.primitives = add(total.primitives, primitivesOf(g, it));
+            total.primitives = add(total.primitives, walk.primitives(it, false));
             continue;
         }
         if (!walk.validBlock(it.ref))

@@ -17,7 +17,8 @@ struct PlotCaps
     // Block references expanded, each cell of a row/column insert counting
     // as one, nested ones multiplied out.
     quint64 instances = 1'000'000;
-    // Line segments, arcs, points, fill corners and text characters drawn.
+    // Line segments, arcs, linetype dashes, points, fill corners and text
+    // characters drawn.
     quint64 primitives = 5'000'000;
     // Block references inside block references.
     int nesting = 16;
@@ -34,7 +35,8 @@ struct PlotCost
 // Runs in time linear in the drawing's items, however far blocks multiply.
 std::optional<PlotCost> measurePlot(const dxf::Geometry& geometry, const PlotCaps& caps, QString* error);
 
-// The primitives one item stands for (an Insert: none of its own).
+// The primitives one item stands for drawn continuous (an Insert: none of
+// its own); measurePlot adds what its linetype's dashes may draw.
 quint64 primitivesOf(const dxf::Geometry& geometry, const dxf::Item& item);
 
 // Whether a layer is drawn. parentLayer: the block reference's layer, which
