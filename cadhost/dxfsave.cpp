@@ -131,64 +131,6 @@ private:
     bool m_existed = false;
 };
 
-// The new drawing, written whole and synced beside the file under a hidden
-// name, then renamed over it: until that rename the save can still be
-// abandoned with the drawing as it was (safefile renames as soon as its
-// write is through). A link is followed, as safefile follows it.
-class StagedDrawing
-{
-public:
-    explicit StagedDrawing(const QString& path)
-    {
-        const QFileInfo given(path);
-        m_target = given.isSymLink() && given.exists() ? given.canonicalFilePath() : path;
-        const QFileInfo target(m_target);
-        m_staged = target.dir().filePath(QStringLiteral(".%1.saving").arg(target.fileName()));
-    }
-    ~StagedDrawing()
-    {
-        if (m_pending)
-            ::unlink(encoded(m_staged).constData());
-    }
-    StagedDrawing(const StagedDrawing&) = delete;
-    StagedDrawing& operator=(const StagedDrawing&) = delete;
-
-    const QString& target() const { return m_target; }
-
-    // Throws safefile::WriteError.
-    void write(const QByteArray& bytes)
-    {
-        struct stat st {};
-        if (::stat(encoded(m_target).constData(), &st) != 0)
-            throw safefile::WriteError(m_target, systemError(errno));
-        m_pending = true;
-        safefile::writeFile(m_staged, bytes, safefile::WriteOptions{.mode = mode_t(st.st_mode & 07777)});
-        // The drawing's owner keeps it (possible only as root; else it is ours anyway).
-        if (::geteuid() == 0) {
-            [[maybe_unused]] const int rc = ::chown(encoded(m_staged).constData(), st.st_uid, st.st_gid);
-        }
-    }
-
-    // Throws safefile::WriteError.
-    void replace()
-    {
-        if (::rename(encoded(m_staged).constData(), encoded(m_target).constData()) != 0)
-            throw safefile::WriteError(m_target, systemError(errno));
-        m_pending = false;
-        const int folder = ::open(encoded(QFileInfo(m_target).absolutePath()).constData(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder); // the rename survives a crash; some file systems refuse this
-            ::close(folder);
-        }
-    }
-
-private:
-    QString m_target;
-    QString m_staged;
-    bool m_pending = false;
-};
-
 } // namespace
 
 QString backupPathOf(const QString& path)
@@ -256,17 +198,20 @@ WrittenSave writeSave(const PreparedSave& save, const std::atomic<bool>* cancel)
     written.fileDigest = digestOf(saved, cancel, path);
 
     const QString backup = backupPathOf(path);
-    StagedDrawing staged(path);
-    checkWritable(path, staged.target(), backup, old.size() + saved.size());
+    // A link is followed, as the writer follows it.
+    const QFileInfo given(path);
+    const QString target = given.isSymLink() && given.exists() ? given.canonicalFilePath() : path;
+    checkWritable(path, target, backup, old.size() + saved.size());
     checkCancel(cancel, path);
     PreviousBackup previous(backup);
     try {
         // The .bak may be read by whoever may read the drawing, and nobody else.
         safefile::writeFile(backup, old, safefile::WriteOptions{.mode = safefile::permissionsOf(path)});
         checkCancel(cancel, path);
-        staged.write(saved);
-        checkCancel(cancel, path); // the last moment: the drawing is still as it was
-        staged.replace();
+        // The drawing keeps its bits and owner; until the rename the save
+        // can still be abandoned with the drawing as it was.
+        safefile::writeFile(path, saved,
+                            safefile::WriteOptions{.beforeReplace = [&] { checkCancel(cancel, path); }});
     } catch (const safefile::WriteError& error) {
         previous.restore();
         refuse(path, error.message());

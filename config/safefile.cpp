@@ -243,6 +243,8 @@ void writeFile(const QString& givenPath, const QByteArray& bytes, const WriteOpt
         fail(path, e);
     if (const int e = injected(Stage::Rename, path))
         fail(path, e);
+    if (options.beforeReplace)
+        options.beforeReplace();
     if (::rename(templ.constData(), encoded(path).constData()) < 0)
         fail(path, errno);
     remove.armed = false;

@@ -44,6 +44,10 @@ struct WriteOptions
     // rewrite the file in place: room for the new bytes is reserved first,
     // so a full disk still leaves the old contents whole.
     bool inPlaceFallback = false;
+    // Runs once the new bytes are written and synced, just before they
+    // replace the file: the last moment a caller can still abandon the
+    // write (by throwing, which leaves the old file and no temporary one).
+    std::function<void()> beforeReplace;
 };
 
 // Replaces path with bytes. Throws WriteError.

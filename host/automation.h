@@ -72,6 +72,15 @@ struct CommandOutcome
 {
     QList<CommandResult> results;
     QString waiting; // its name; empty when none waits
+
+    // The first command that was not carried out; nullptr when none.
+    const CommandResult* firstNotDone() const
+    {
+        for (const CommandResult& r : results)
+            if (!r.done)
+                return &r;
+        return nullptr;
+    }
 };
 
 class IAcadDocument : public HostObject

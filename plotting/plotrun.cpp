@@ -51,9 +51,8 @@ bool isPlotCommand(const QString& typed)
 // Why the commands of a text were not all carried out; empty when they were.
 QString commandFailure(const host::CommandOutcome& outcome)
 {
-    for (const host::CommandResult& r : outcome.results)
-        if (!r.done)
-            return QStringLiteral("%1: %2").arg(r.command, r.message);
+    if (const host::CommandResult* r = outcome.firstNotDone())
+        return QStringLiteral("%1: %2").arg(r->command, r->message);
     if (!outcome.waiting.isEmpty())
         return QStringLiteral("%1 が入力を待ったまま終わりました").arg(outcome.waiting);
     return QString();

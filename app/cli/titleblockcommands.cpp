@@ -132,19 +132,11 @@ bool saveChanged(Session& session, const QList<ChangedDrawing>& changed, QTextSt
             }
             a.app->setActiveDocument(doc);
             const host::CommandOutcome outcome = doc->SendCommand(QStringLiteral("_QSAVE\r"));
-            QString why;
-            bool saved = false;
-            for (const host::CommandResult& r : outcome.results) {
-                if (!r.done) {
-                    why = r.message;
-                    saved = false;
-                    break;
-                }
-                saved = true;
-            }
-            if (saved && outcome.waiting.isEmpty()) {
+            const host::CommandResult* failed = outcome.firstNotDone();
+            if (!failed && !outcome.results.isEmpty() && outcome.waiting.isEmpty()) {
                 line(QStringLiteral("saved"), d, QString());
             } else {
+                const QString why = failed ? failed->message : QString();
                 line(QStringLiteral("not saved"), d, why.isEmpty() ? QStringLiteral("the host did not save it") : why);
                 all = false;
             }

@@ -93,6 +93,23 @@ TEST_F(SafeFile, AFailureAtAnyStepLeavesTheOldFileWhole)
     }
 }
 
+// A caller that abandons the write at the last moment leaves the old file
+// and no temporary one.
+TEST_F(SafeFile, AWriteAbandonedBeforeTheReplaceLeavesTheOldFile)
+{
+    const QString f = path("drawing.dxf");
+    put(f, "old");
+    bool asked = false;
+    const auto abandon = [&asked] {
+        asked = true;
+        throw std::runtime_error("the host is quitting");
+    };
+    EXPECT_THROW(safefile::writeFile(f, "new", {.beforeReplace = abandon}), std::runtime_error);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(readAll(f), "old");
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("drawing.dxf")});
+}
+
 TEST_F(SafeFile, RefusesToReplaceWhatIsNoRegularFile)
 {
     const QString fifo = path("pipe");
