@@ -63,12 +63,15 @@ enum class Kind : quint8 {
     Text,     // x y height rotation widthFactor hAlign vAlign; then entity, attribute (-1 -1 for none)
     MText,    // x y height rotation width attachment; its text plain, lines split at \n
     Insert,   // x y, the block's x and y axes (2 numbers each), columns rows, column and row step (2 each)
+    Segments, // x1 y1 x2 y2 per segment: separate straight lines (hatch pattern lines, wireframes), drawn continuous
+    Ray,      // x y dx dy: a construction line from (x y) along (dx dy), both ways with BothWays; clipped to the page
 };
 
 enum ItemFlag : quint8 {
     Closed = 1,    // Polyline
     Attribute = 2, // Text: an ATTRIB whose current value lives in the drawing model
     LinetypeGeneration = 4, // Polyline: the pattern runs on across its vertices (flag 128)
+    BothWays = 8,  // Ray: an XLINE, endless in both directions
 };
 
 struct Item

@@ -285,7 +285,7 @@ void GeometryBuilder::entity(std::string_view type, Groups g, int entity, int at
     else if (type == "DIMENSION") insert(g, "dimension");
     else if (type == "HATCH") hatch(g);
     else if (type == "LEADER") leader(g);
-    else unknown(type);
+    else if (!otherEntity(type, g)) unknown(type);
 }
 
 void GeometryBuilder::line(Groups g)

@@ -119,12 +119,19 @@ void GeometryBuilder::mtext(Groups g)
     if (const Group* s = find(g, 7)) {
         style = m_styleByName.value(m_decode(trimmed(s->value)).toUpper(), -1);
     }
-    put(m_g.numbers, {num(g, 10), num(g, 20), num(g, 40), rotation, num(g, 41), double(intOf(g, 71, 1))});
-    push(Kind::MText, styleOf(g));
+    pushMText(styleOf(g), style, num(g, 10), num(g, 20), num(g, 40), rotation, num(g, 41),
+              static_cast<int>(intOf(g, 71, 1)), raw);
+}
+
+void GeometryBuilder::pushMText(const Style& style, qint32 textStyle, double x, double y, double height,
+                                double rotationDeg, double width, int attachment, const QString& contents)
+{
+    put(m_g.numbers, {x, y, height, rotationDeg, width, double(attachment)});
+    push(Kind::MText, style);
     Item& item = m_g.items.back();
-    item.style = style;
+    item.style = textStyle;
     item.ref = static_cast<qint32>(m_g.texts.size());
-    m_g.texts.push_back(specialCharacters(mtextPlain(raw)));
+    m_g.texts.push_back(specialCharacters(mtextPlain(contents)));
 }
 
 void GeometryBuilder::insert(Groups g, std::string_view kind)

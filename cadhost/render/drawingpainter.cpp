@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace cadplot {
@@ -223,6 +224,19 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
         }
         break;
     }
+    case Kind::Segments: {
+        const double* n = m_g.at(it);
+        QPainterPath path;
+        for (quint32 i = 0; i + 3 < it.count; i += 4) {
+            path.moveTo(ctx.toDevice.map(QPointF(n[i], n[i + 1])));
+            path.lineTo(ctx.toDevice.map(QPointF(n[i + 2], n[i + 3])));
+        }
+        stroke(path, plotColor, widthMm);
+        break;
+    }
+    case Kind::Ray:
+        ray(it, ctx, plotColor, widthMm);
+        break;
     case Kind::Text:
         text(it, ctx, plotColor);
         break;
@@ -315,6 +329,43 @@ void DrawingPainter::polyline(const Item& it, const Context& ctx, const QColor& 
     if (closed)
         path.closeSubpath();
     stroke(ctx.toDevice.map(path), color, widthMm);
+}
+
+// Construction lines have no extent of their own: they are drawn across
+// the page they cross and add nothing to the drawing's extents.
+void DrawingPainter::ray(const Item& it, const Context& ctx, const QColor& color, double widthMm)
+{
+    if (!m_painter || it.count < 4)
+        return;
+    const double* n = m_g.at(it);
+    const QPointF p = ctx.toDevice.map(QPointF(n[0], n[1]));
+    const QPointF d = linear(ctx.toDevice, n[2], n[3]);
+    if (d.isNull())
+        return;
+    const double margin = widthMm * m_o.devicePerMm;
+    const QRectF page = QRectF(m_painter->window()).adjusted(-margin, -margin, margin, margin);
+    // Liang-Barsky: the part of p + t d, t in [t0, t1], inside the page.
+    double t0 = (it.flags & dxf::BothWays) ? -std::numeric_limits<double>::infinity() : 0.0;
+    double t1 = std::numeric_limits<double>::infinity();
+    const double edges[4][2] = {{-d.x(), p.x() - page.left()}, {d.x(), page.right() - p.x()},
+                                {-d.y(), p.y() - page.top()}, {d.y(), page.bottom() - p.y()}};
+    for (const auto& e : edges) {
+        if (e[0] == 0) {
+            if (e[1] < 0)
+                return;
+            continue;
+        }
+        const double t = e[1] / e[0];
+        if (e[0] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (!(t0 < t1) || !std::isfinite(t0) || !std::isfinite(t1))
+        return;
+    QPainterPath path(p + t0 * d);
+    path.lineTo(p + t1 * d);
+    stroke(path, color, widthMm);
 }
 
 void DrawingPainter::stroke(const QPainterPath& path, const QColor& color, double widthMm)

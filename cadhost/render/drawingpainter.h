@@ -60,6 +60,7 @@ private:
                   const Dashes* dashes);
     // The item's dashes, nullopt when it draws continuous. layer: the effective one.
     std::optional<Dashes> dashesOf(const dxf::Item& item, const Context& ctx, qint32 layer) const;
+    void ray(const dxf::Item& item, const Context& ctx, const QColor& color, double widthMm);
     void strokeDashes(const Dashes& dashes, const Context& ctx, const QColor& color, double widthMm);
     void text(const dxf::Item& item, const Context& ctx, const QColor& color);
     void mtext(const dxf::Item& item, const Context& ctx, const QColor& color);

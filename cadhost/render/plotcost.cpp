@@ -201,8 +201,11 @@ quint64 primitivesOf(const dxf::Geometry& g, const Item& it)
     case Kind::Text:
     case Kind::MText:
         return it.ref >= 0 && it.ref < g.texts.size() ? std::max<quint64>(1, quint64(g.texts[it.ref].size())) : 1;
+    case Kind::Segments:
+        return std::max<quint64>(1, it.count / 4);
     case Kind::Conic:
     case Kind::Point:
+    case Kind::Ray:
         return 1;
     case Kind::Insert:
         return 0;
