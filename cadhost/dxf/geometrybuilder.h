@@ -79,6 +79,8 @@ private:
     void leader(std::span<const Group> g);
     // The entity kinds of geometryentities.cpp; false for a type it does not draw.
     bool otherEntity(std::string_view type, std::span<const Group> g);
+    // The annotations of geometryannotations.cpp; false for a type it does not draw.
+    bool annotation(std::string_view type, std::span<const Group> g);
     // One MTEXT item from contents as an entity holds them (format codes
     // included); MTEXT and the text of other entities (multileaders) alike.
     void pushMText(const Style& style, qint32 textStyle, double x, double y, double height, double rotationDeg,
