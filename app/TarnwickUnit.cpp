@@ -1,6 +1,7 @@
 #include "TarnwickUnit.h"
 
 #include "acquisition.h"
+#include "limitscheck.h"
 #include "config/attdefs.h"
 #include "config/programfiles.h"
 #include "config/settings.h"
@@ -233,6 +234,34 @@ void TForm5::Button1Click()
                              + result.error;
         StatusLine->showReport(line, line + u'\n');
     }
+    if (result.end == AcquisitionEnd::Done || result.end == AcquisitionEnd::PlotChoicesFailed)
+        checkLimits(progress, result.end == AcquisitionEnd::Done);
+}
+
+// The listed drawings whose limits leave out part of what they draw get
+// their Lim W and Lim H cells marked; the status line counts them.
+void TForm5::checkLimits(IProgress& progress, bool tell)
+{
+    const host::Attachment attached = m_services.host->attach();
+    if (!attached.app)
+        return;
+    GridModel& list = StringGrid1->gridModel();
+    const ListedLimits limits = checkListedLimits(*attached.app, list, &progress);
+    if (limits.outside == 0 || !tell)
+        return; // an acquisition failure's line says more; the cells still show the warning
+    QStringList names;
+    QString details;
+    for (int r = 1; r < list.rows(); ++r) {
+        const QString warning = list.warning(kLimWCol, r);
+        if (warning.isEmpty())
+            continue;
+        names << list.cell(kFileNameCol, r);
+        details += list.cell(kFileNameCol, r) + QStringLiteral(": ") + warning + u'\n';
+    }
+    const QString line = QStringLiteral("図面範囲の外に図形がある図面: %1 件 (%2)")
+                             .arg(limits.outside)
+                             .arg(names.join(QStringLiteral(", ")));
+    StatusLine->showReport(line, details);
 }
 
 void TForm5::DispCheckedCount()

@@ -15,6 +15,7 @@
 class GridInputMethod;
 class IClipboard;
 class IDialogs;
+class IProgress;
 class IPrinters;
 class RunStatusLine;
 class StringGrid;
@@ -127,6 +128,7 @@ public Q_SLOTS:
     void FormDestroy();
     void PageControl1Change();
     void Button1Click();
+    void checkLimits(IProgress& progress, bool tell);
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton4Click();

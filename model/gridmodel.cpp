@@ -118,8 +118,23 @@ void GridModel::setAcquired(int col, int row, const QString& text)
     if (Cell* c = at(col, row)) {
         c->acquired = text;
         c->text = text;
+        c->warning.clear();
         changed(col, row);
     }
+}
+
+void GridModel::setWarning(int col, int row, const QString& text)
+{
+    if (Cell* c = at(col, row); c && c->warning != text) {
+        c->warning = text;
+        changed(col, row);
+    }
+}
+
+QString GridModel::warning(int col, int row) const
+{
+    const Cell* c = at(col, row);
+    return c ? c->warning : QString();
 }
 
 QString GridModel::acquired(int col, int row) const
@@ -197,10 +212,16 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return c->text;
     case Qt::BackgroundRole:
+        if (!c->warning.isEmpty())
+            return QBrush(QColor(255, 228, 196));
         if (index.column() < m_fixedCols)
             return QGuiApplication::palette().button();
         return {};
+    case Qt::ToolTipRole:
+        return c->warning.isEmpty() ? QVariant() : QVariant(c->warning);
     case Qt::ForegroundRole:
+        if (!c->warning.isEmpty())
+            return QBrush(QColor(200, 0, 0));
         // Edited values stand out, so the user sees what a write-back sends.
         if (m_markEdits && index.column() >= m_fixedCols && c->text != c->acquired)
             return QBrush(QColor(0, 0, 205));

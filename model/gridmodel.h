@@ -43,6 +43,11 @@ public:
     QString acquired(int col, int row) const;
     // The cell's text differs from what acquisition put there.
     bool isEdited(int col, int row) const;
+    // A warning about the acquired value (the limits of a drawing that miss
+    // what it draws): the cell is drawn in a warning colour with the text as
+    // its tooltip. A new acquired value clears it; it moves with its row.
+    void setWarning(int col, int row, const QString& text);
+    QString warning(int col, int row) const;
 
     int colWidth(int col) const;
     void setColWidth(int col, int width);
@@ -88,6 +93,7 @@ private:
     {
         QString text;
         QString acquired;
+        QString warning;
         bool flag = false;
     };
     using Row = QList<Cell>;

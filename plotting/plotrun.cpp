@@ -263,6 +263,9 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
             } else {
                 sent << (vba ? QStringLiteral("PlotToDevice(%1)").arg(c.printers.selectedText()) : plotText);
             }
+            // The plot takes the limits as they are; the line says what they leave out.
+            if (const QString limits = grid.warning(kLimWCol, row); !limits.isEmpty())
+                entry.detail += (entry.detail.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("警告: ") + limits;
             for (QString& text : sent)
                 text = readable(text);
             entry.sent = sent.join(QLatin1Char('\n'));

@@ -13,7 +13,9 @@ const QList<Command>& commands()
          QStringLiteral("Acquire and print the listed drawings with their limits, scales and title-block values."),
          QStringLiteral("Attaches to the running CAD host, acquires as the window's 取得 does (same setting and\n"
                         "definition files) and prints one row per listed drawing in the grids' order: No., file\n"
-                        "name, Lim W, Lim H, at A3, at A4, SHEET, PAGE, one column per definition, the folder.\n"
+                        "name, Lim W, Lim H, at A3, at A4, SHEET, PAGE, one column per definition, the folder,\n"
+                        "then \"limits\": ok, outside (some of what the drawing draws lies outside its limits, so\n"
+                        "a plot leaves it out), empty or unknown, and \"extents\": xmin,ymin,xmax,ymax of what is drawn.\n"
                         "TSV is UTF-8 with one header line; fields holding a TAB, a quote or a line break are\n"
                         "quoted as spreadsheet programs read them."),
          {{QStringLiteral("format"), QStringLiteral("tsv|json"), QStringLiteral("Output format (default tsv).")}},
@@ -86,6 +88,8 @@ int runList(const Invocation& inv)
     mark("settings");
     session.acquire();
     mark("acquisition");
+    session.checkLimits();
+    mark("limits");
     const Table table = drawingTable(session);
     if (format == QLatin1String("json"))
         writeJson(*ctx.out, table);

@@ -117,6 +117,7 @@ int runPlot(const Invocation& inv)
     const Context& ctx = inv.context;
     Session session(ctx.programPath, *ctx.connector, ctx.printers, *ctx.err);
     session.acquire(Session::PlotChoicesNeeded::Yes);
+    session.checkLimits(); // the report warns on drawings whose limits leave some of them out
     GridModel& grid = session.drawingList();
     PlotChoices& choices = session.plotChoices();
     if (o.isSet(QStringLiteral("printer"))) {

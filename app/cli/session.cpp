@@ -85,4 +85,13 @@ bool Session::acquire(PlotChoicesNeeded choices)
     return true;
 }
 
+const ListedLimits& Session::checkLimits()
+{
+    m_limits = {};
+    const host::Attachment attached = m_connector.attach();
+    if (attached.app)
+        m_limits = checkListedLimits(*attached.app, m_list, &m_progress);
+    return m_limits;
+}
+
 } // namespace cli

@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "drawings/acquisition.h"
+#include "drawings/limitscheck.h"
 #include "model/dialogs.h"
 #include "model/gridmodel.h"
 #include "model/gridview.h"
@@ -53,6 +54,12 @@ public:
     enum class PlotChoicesNeeded { No, Yes };
     bool acquire(PlotChoicesNeeded choices = PlotChoicesNeeded::No);
 
+    // Compares each listed drawing's extents with its limits, as the window
+    // does after 取得, marking the rows (drawingList().warning) and keeping
+    // the result by row. Host failures leave rows unknown.
+    const ListedLimits& checkLimits();
+    const ListedLimits& limits() const { return m_limits; }
+
     const tarnwick::TarnwickSettings& settings() const { return m_settings; }
     tarnwick::TarnwickSettings& settings() { return m_settings; }
     GridModel& drawingList() { return m_list; }
@@ -79,6 +86,7 @@ private:
     HeadlessGridView m_infoView{m_info};
     ProgressState m_progress;
     QString m_folder;
+    ListedLimits m_limits;
 };
 
 } // namespace cli

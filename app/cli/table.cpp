@@ -24,6 +24,10 @@ Table drawingTable(Session& session)
     for (int d = 0; d < definitions; ++d)
         t.header << AttDefs[d + 2].TxtStr;
     t.header << QStringLiteral("folder");
+    const ListedLimits& limits = session.limits();
+    const bool checked = !limits.rows.isEmpty();
+    if (checked)
+        t.header << QStringLiteral("limits") << QStringLiteral("extents");
 
     // The information grid row of each drawing number, looked up once.
     QHash<QString, int> infoRows;
@@ -38,6 +42,10 @@ Table drawingTable(Session& session)
         for (int d = 0; d < definitions; ++d)
             row << (ir > 0 ? info.cell(d + 2, ir) : QString());
         row << (ir > 0 ? info.cell(folderCol, ir) : session.folder());
+        if (checked) {
+            const LimitsCheck check = r - 1 < limits.rows.size() ? limits.rows[r - 1] : LimitsCheck();
+            row << limitsFitName(check.fit) << extentsText(check);
+        }
         t.rows << row;
     }
     return t;

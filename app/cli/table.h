@@ -18,7 +18,9 @@ struct Table
 };
 
 // The listed drawings in the drawing list's order: No., file name, Lim W,
-// Lim H, at A3, at A4, SHEET, PAGE, one column per definition, the folder.
+// Lim H, at A3, at A4, SHEET, PAGE, one column per definition, the folder;
+// after the session's limits check, "limits" (ok, outside, empty, unknown)
+// and "extents" (xmin,ymin,xmax,ymax of what is drawn).
 Table drawingTable(Session& session);
 
 // A field quoted when it holds a TAB, a double quote, CR or LF, with its

@@ -302,6 +302,8 @@ public:
             return Variant::point(m_doc->limMin[0], m_doc->limMin[1]);
         if (upper == QLatin1String("LIMMAX"))
             return Variant::point(m_doc->limMax[0], m_doc->limMax[1]);
+        if (upper == QLatin1String("EXTMIN") || upper == QLatin1String("EXTMAX"))
+            return extents(upper == QLatin1String("EXTMIN"));
         return Variant();
     }
     std::shared_ptr<host::IAcadModelSpace> ModelSpace() override
@@ -344,6 +346,23 @@ public:
     }
 
 private:
+    // EXTMIN and EXTMAX as CAD programs give them: the box of what is drawn,
+    // measured by the plotter; a drawing that draws nothing has its minimum
+    // at 1e20 and its maximum at -1e20. Empty when this host cannot measure.
+    Variant extents(bool min) const
+    {
+        HostModel& m = *m_s.model();
+        if (!m.plotter)
+            return Variant();
+        QString error;
+        const std::optional<DrawnExtents> e = m.plotter->extents(*m_doc, &error);
+        if (!e)
+            throw HostError(QStringLiteral("図形の範囲を求められません: %1").arg(error));
+        if (e->empty)
+            return min ? Variant::point(1e20, 1e20) : Variant::point(-1e20, -1e20);
+        return min ? Variant::point(e->min[0], e->min[1]) : Variant::point(e->max[0], e->max[1]);
+    }
+
     Session m_s;
     std::shared_ptr<Document> m_doc;
 };

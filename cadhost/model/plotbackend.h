@@ -7,9 +7,19 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace cad {
 
 struct Document;
+
+// The box of what a drawing draws, in drawing units.
+struct DrawnExtents
+{
+    bool empty = true; // nothing is drawn
+    double min[2]{0, 0};
+    double max[2]{0, 0};
+};
 
 class PlotBackend
 {
@@ -24,6 +34,15 @@ public:
     // cadhost calls it on a worker thread, with a copy of the drawing, on
     // an instance of its own.
     virtual bool plot(const Document& doc, const cadcmd::PlotJob& job, QString* message) = 0;
+    // What the drawing draws, as a plot of its extents would measure it;
+    // nullopt with the reason when it cannot be measured (past the plot's
+    // caps, say). Runs on the thread that serves the host's calls.
+    virtual std::optional<DrawnExtents> extents(const Document& doc, QString* error)
+    {
+        (void)doc;
+        *error = QStringLiteral("this host cannot measure drawings");
+        return std::nullopt;
+    }
     // The paper of a plot whose configuration names none; empty for an
     // unknown device.
     virtual QString defaultPaper(const QString& device)

@@ -36,7 +36,16 @@ public:
         return true;
     }
 
+    // What a drawing draws, by drawing name; others cannot be measured.
+    std::optional<cad::DrawnExtents> extents(const cad::Document& doc, QString* error) override
+    {
+        if (const auto it = drawn.constFind(doc.name); it != drawn.cend())
+            return *it;
+        return PlotBackend::extents(doc, error);
+    }
+
     QStringList plotted;            // drawing names, in plot order
+    QMap<QString, cad::DrawnExtents> drawn;
     QList<cadcmd::PlotJob> jobs;
     std::optional<QString> failWith; // every plot fails with this reason
     // Devices of the host's own, instead of the fake printers' (say "PDF",

@@ -300,3 +300,33 @@ TEST(PlotText, LispLoadEscapesTheString)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlotRunTest, TheLineOfADrawingWhoseLimitsLeaveSomethingOutWarnsAndThePlotGoesAhead)
+{
+    servicesDialogs = &pumping;
+    TForm5& f = openWith(fiveDrawings());
+    cad::DrawnExtents past;
+    past.empty = false;
+    past.max[0] = 5000; // C's limits end at 1260
+    past.max[1] = 100;
+    plotter->drawn.insert(u"C.dxf"_s, past);
+    f.Button1Click();
+    f.Button2Click();
+
+    EXPECT_TRUE(plotter->plotted.contains(u"C.dxf"_s));
+    EXPECT_EQ(f.StatusLine->text(), u"5 件中 5 件を印刷"_s);
+    const QStringList lines = f.StatusLine->fullText().split(u'\n');
+    int warned = 0;
+    for (const QString& line : lines) {
+        if (!line.contains(u"警告: 図形の範囲"_s))
+            continue;
+        ++warned;
+        EXPECT_TRUE(line.startsWith(u"C.dxf"_s)) << line.toStdString();
+        EXPECT_TRUE(line.contains(u"(5000.0, 100.0)"_s)) << line.toStdString();
+    }
+    EXPECT_EQ(warned, 1) << f.StatusLine->fullText().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "limitscheck.h"
+
+#include "acquisition.h"
+#include "drawinglist.h"
+#include "gridnumbers.h"
+#include "model/gridmodel.h"
+#include "model/progress.h"
+
+#include <QtGlobal>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool readPoint(const host::Variant& v, double* out)
+{
+    if (!v.isArray())
+        return false;
+    const host::VariantArray& a = v.array();
+    if (a.items.size() < 2)
+        return false;
+    out[0] = a.items[0].toDouble();
+    out[1] = a.items[1].toDouble();
+    return std::isfinite(out[0]) && std::isfinite(out[1]);
+}
+
+QString pointText(const double* p)
+{
+    return QStringLiteral("(%1, %2)").arg(formatFixed(p[0], 1), formatFixed(p[1], 1));
+}
+
+} // namespace
+
+LimitsCheck checkDrawingLimits(host::IAcadDocument& doc)
+{
+    LimitsCheck c;
+    const bool limits = readPoint(doc.GetVariable(QStringLiteral("LIMMIN")), c.limMin)
+                        && readPoint(doc.GetVariable(QStringLiteral("LIMMAX")), c.limMax);
+    const bool extents = readPoint(doc.GetVariable(QStringLiteral("EXTMIN")), c.extMin)
+                         && readPoint(doc.GetVariable(QStringLiteral("EXTMAX")), c.extMax);
+    if (!limits || !extents)
+        return c;
+    // A drawing that draws nothing has its minimum above its maximum.
+    if (c.extMin[0] > c.extMax[0] || c.extMin[1] > c.extMax[1]) {
+        c.fit = LimitsFit::Empty;
+        return c;
+    }
+    const double lo[2] = {std::min(c.limMin[0], c.limMax[0]), std::min(c.limMin[1], c.limMax[1])};
+    const double hi[2] = {std::max(c.limMin[0], c.limMax[0]), std::max(c.limMin[1], c.limMax[1])};
+    // Geometry drawn on the limits is inside; rounding in the host's sums is not a miss.
+    const double tolerance = 1e-6 * std::max({hi[0] - lo[0], hi[1] - lo[1], 1.0});
+    const bool inside = c.extMin[0] >= lo[0] - tolerance && c.extMin[1] >= lo[1] - tolerance
+                        && c.extMax[0] <= hi[0] + tolerance && c.extMax[1] <= hi[1] + tolerance;
+    c.fit = inside ? LimitsFit::Inside : LimitsFit::Outside;
+    return c;
+}
+
+QString limitsWarning(const LimitsCheck& check)
+{
+    if (check.fit != LimitsFit::Outside)
+        return {};
+    return QStringLiteral("図形の範囲 %1–%2 が図面範囲 %3–%4 からはみ出しています")
+        .arg(pointText(check.extMin), pointText(check.extMax), pointText(check.limMin), pointText(check.limMax));
+}
+
+QString limitsFitName(LimitsFit fit)
+{
+    switch (fit) {
+    case LimitsFit::Inside:
+        return QStringLiteral("ok");
+    case LimitsFit::Outside:
+        return QStringLiteral("outside");
+    case LimitsFit::Empty:
+        return QStringLiteral("empty");
+    case LimitsFit::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString extentsText(const LimitsCheck& check)
+{
+    if (check.fit != LimitsFit::Inside && check.fit != LimitsFit::Outside)
+        return {};
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(formatFixed(check.extMin[0], 3), formatFixed(check.extMin[1], 3), formatFixed(check.extMax[0], 3),
+             formatFixed(check.extMax[1], 3));
+}
+
+ListedLimits checkListedLimits(host::IAcadApplication& app, GridModel& list, IProgress* progress)
+{
+    ListedLimits result;
+    const int rows = list.rows() - 1;
+    // The bar runs along for the check and is then left as it was found.
+    const int oldMaximum = progress ? progress->maximum() : 0;
+    const int oldValue = progress ? progress->value() : 0;
+    if (progress) {
+        progress->setMaximum(std::max(rows, 1));
+        progress->setValue(0);
+    }
+    std::shared_ptr<host::IAcadDocuments> docs;
+    qint32 count = 0;
+    try {
+        docs = app.Documents();
+        count = docs->Count();
+    } catch (const host::HostError&) {
+        docs.reset();
+    }
+    for (int r = 1; r <= rows; ++r) {
+        LimitsCheck check;
+        qint32 number = 0;
+        if (docs && parseGridInt(list.cell(kNoCol, r), &number) && number >= 1 && number <= count) {
+            try {
+                auto doc = docs->Item(host::Variant(qint32(number - 1)));
+                // The row addresses its drawing by position: one opened or
+                // closed since acquisition puts another drawing there.
+                if (doc->GetVariable(QStringLiteral("DWGNAME")).toText() == list.cell(kFileNameCol, r))
+                    check = checkDrawingLimits(*doc);
+            } catch (const host::HostError&) {
+                check = LimitsCheck();
+            }
+        }
+        const QString warning = limitsWarning(check);
+        list.setWarning(kLimWCol, r, warning);
+        list.setWarning(kLimHCol, r, warning);
+        if (check.fit == LimitsFit::Outside)
+            ++result.outside;
+        else if (check.fit == LimitsFit::Unknown)
+            ++result.unknown;
+        result.rows.append(check);
+        if (progress)
+            progress->step();
+    }
+    if (progress) {
+        progress->setMaximum(oldMaximum);
+        progress->setValue(oldValue);
+    }
+    return result;
+}
