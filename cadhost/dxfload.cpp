@@ -2,15 +2,16 @@
 
 #include "dxfreader.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,28 @@ QByteArray readDrawingFileBytes(const QString& path, qint64 maxBytes)
     return data;
 }
 
+// OpenSSL's, not QCryptographicHash: it uses the processor's SHA
+// instructions and takes a seventh of the time, a large part of opening a
+// drawing otherwise.
+QByteArray drawingDigest(QByteArrayView data, const std::function<void()>& between)
+{
+    constexpr qsizetype kPiece = qsizetype(8) << 20;
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        throw std::bad_alloc();
+    for (qsizetype at = 0; at < data.size(); at += kPiece) {
+        if (between)
+            between();
+        if (EVP_DigestUpdate(context.get(), data.data() + at, size_t(std::min(kPiece, data.size() - at))) != 1)
+            throw std::bad_alloc();
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        throw std::bad_alloc();
+    return QByteArray(reinterpret_cast<const char*>(digest), qsizetype(length));
+}
+
 QList<Entity> modelSpaceOf(const DxfDrawing& drawing)
 {
     QList<Entity> entities;
@@ -100,19 +123,25 @@ LoadedDrawing loadDxfDrawing(const QString& path, qint64 maxBytes)
 {
     LoadedDrawing loaded;
     loaded.path = QFileInfo(path).absoluteFilePath();
-    QByteArray data = readDrawingFileBytes(loaded.path, maxBytes);
-    const DxfDrawing drawing = readDxfData(data, loaded.path);
+    const QByteArray data = readDrawingFileBytes(loaded.path, maxBytes);
+    const DxfDrawing drawing = readDxfModel(data, loaded.path);
     loaded.fileEncoding = drawing.textEncodingName;
-    loaded.fileDigest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
-    // The bytes are not needed for what follows: the model below would
-    // otherwise be built while the whole file is still held.
-    data = QByteArray();
+    loaded.fileDigest = drawingDigest(data);
     for (int i = 0; i < 2; ++i) {
         loaded.limMin[i] = drawing.limMin[i];
         loaded.limMax[i] = drawing.limMax[i];
     }
     loaded.modelSpace = modelSpaceOf(drawing);
-    loaded.geometry = drawing.geometry;
+    loaded.geometry = std::make_shared<LazyGeometry>([data, path = loaded.path](QString* error) {
+        try {
+            return readDxfGeometry(data, path);
+        } catch (const DxfError& e) {
+            *error = e.message();
+        } catch (const std::bad_alloc&) {
+            *error = QStringLiteral("%1: out of memory while reading what the plot draws").arg(path);
+        }
+        return std::shared_ptr<const dxf::Geometry>();
+    });
     return loaded;
 }
 
@@ -126,7 +155,7 @@ std::shared_ptr<Document> openLoadedDrawing(HostModel& model, LoadedDrawing draw
         doc->limMax[i] = drawing.limMax[i];
     }
     doc->modelSpace = std::move(drawing.modelSpace);
-    doc->geometry = std::move(drawing.geometry);
+    doc->geometrySource = std::move(drawing.geometry);
     return doc;
 }
 

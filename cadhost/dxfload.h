@@ -4,6 +4,7 @@
 
 #include "cadhost/model/drawingmodel.h"
 
+#include <functional>
 #include <memory>
 
 struct DxfDrawing;
@@ -23,13 +24,22 @@ struct LoadedDrawing
     double limMin[2] = {0.0, 0.0};
     double limMax[2] = {420.0, 297.0};
     QList<Entity> modelSpace;
-    std::shared_ptr<const dxf::Geometry> geometry;
+    // Made at the first plot from the file's bytes as read here, which it
+    // keeps till then: the file may have changed since, and a plot must
+    // draw the drawing that was opened.
+    std::shared_ptr<LazyGeometry> geometry;
 };
 
 // Reads a regular file of at most maxBytes (a folder, device, FIFO or socket
 // is refused without reading from it, so nothing blocks or grows without
-// end). Raises DxfError naming the file, and the line where it can.
+// end), ASCII or binary DXF. Raises DxfError naming the file, and the line
+// (or byte) where it can.
 LoadedDrawing loadDxfDrawing(const QString& path, qint64 maxBytes = kMaxDrawingBytes);
+
+// SHA-256 of a drawing file's bytes, as Document::fileDigest holds it.
+// between, when given, runs before each piece of a few MB (it may throw to
+// abandon the digest).
+QByteArray drawingDigest(QByteArrayView data, const std::function<void()>& between = {});
 
 // The bytes of a regular file of at most maxBytes, refused as above; throws DxfError.
 QByteArray readDrawingFileBytes(const QString& path, qint64 maxBytes = kMaxDrawingBytes);

@@ -7,7 +7,6 @@
 #include "config/safefile.h"
 #include "host/hosterror.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,13 +49,7 @@ void checkCancel(const std::atomic<bool>* cancel, const QString& path)
 // In pieces, so that a save of a large drawing can be abandoned meanwhile.
 QByteArray digestOf(const QByteArray& data, const std::atomic<bool>* cancel, const QString& path)
 {
-    constexpr qsizetype kPiece = qsizetype(8) << 20;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (qsizetype at = 0; at < data.size(); at += kPiece) {
-        checkCancel(cancel, path);
-        hash.addData(QByteArrayView(data).sliced(at, std::min(kPiece, data.size() - at)));
-    }
-    return hash.result();
+    return drawingDigest(data, [&] { checkCancel(cancel, path); });
 }
 
 // 0, or why this process may not write there.

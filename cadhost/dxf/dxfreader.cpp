@@ -1,5 +1,6 @@
 #include "dxfreader.h"
 
+#include "dxfgroups.h"
 #include "dxftext.h"
 #include "geometrybuilder.h"
 
@@ -18,46 +19,20 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-using Bytes = std::string_view;
-
-int clampLine(qint64 line)
-{
-    return line > INT_MAX ? INT_MAX : static_cast<int>(line);
-}
-
-Bytes trimBlanks(Bytes v)
-{
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
-        v.remove_prefix(1);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t'))
-        v.remove_suffix(1);
-    return v;
-}
+using dxfgroups::Bytes;
+using dxfgroups::Pair;
+using dxfgroups::snippet;
+using dxfgroups::trimBlanks;
 
 bool startsWith(Bytes v, Bytes prefix)
 {
     return v.size() >= prefix.size() && v.substr(0, prefix.size()) == prefix;
-}
-
-// Raw bytes quoted for a message: short, no control characters.
-QString snippet(Bytes v)
-{
-    constexpr size_t kMax = 40;
-    QString text = QString::fromUtf8(v.data(), static_cast<qsizetype>(std::min(v.size(), kMax)));
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = u'?';
-    }
-    if (v.size() > kMax)
-        text += u"…"_s;
-    return u"“"_s + text + u"”"_s;
 }
 
 bool equalsIgnoreCase(Bytes a, Bytes b)
@@ -77,88 +52,11 @@ bool equalsIgnoreCase(Bytes a, Bytes b)
     return true;
 }
 
-struct Pair
-{
-    int code = 0;
-    Bytes value;
-    qint64 valueOffset = 0;
-    qint64 line = 0; // line of the group code; the value is on the next one
-};
-
-// Splits the file into group code / value line pairs without copying.
-class Scanner
-{
-public:
-    Scanner(Bytes data, size_t start, const QString& fileName)
-        : m_data(data), m_pos(start), m_fileName(fileName)
-    {
-    }
-
-    [[noreturn]] void fail(qint64 line, const QString& detail) const
-    {
-        throw DxfError(m_fileName, clampLine(line), detail);
-    }
-
-    qint64 line() const { return m_line; }
-
-    // False when the data ends where a group code would start.
-    bool next(Pair& pair)
-    {
-        Bytes codeLine;
-        qint64 offset = 0;
-        if (!readLine(codeLine, offset))
-            return false;
-        pair.line = m_line;
-        pair.code = parseCode(codeLine);
-        if (!readLine(pair.value, pair.valueOffset))
-            fail(pair.line, u"group code %1 has no value line: the file ends here (truncated?)"_s.arg(pair.code));
-        return true;
-    }
-
-private:
-    bool readLine(Bytes& line, qint64& offset)
-    {
-        if (m_pos >= m_data.size())
-            return false;
-        const char* begin = m_data.data() + m_pos;
-        const size_t left = m_data.size() - m_pos;
-        const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', left));
-        size_t length = newline ? static_cast<size_t>(newline - begin) : left;
-        m_pos += newline ? length + 1 : length;
-        if (length > 0 && begin[length - 1] == '\r')
-            --length;
-        line = Bytes(begin, length);
-        offset = static_cast<qint64>(begin - m_data.data());
-        ++m_line;
-        return true;
-    }
-
-    int parseCode(Bytes raw) const
-    {
-        const Bytes digits = trimBlanks(raw);
-        int code = 0;
-        const char* end = digits.data() + digits.size();
-        const auto [ptr, ec] = std::from_chars(digits.data(), end, code);
-        const bool ok = !digits.empty() && digits.front() != '-' && ec == std::errc() && ptr == end
-                        && code <= 1071;
-        if (ok)
-            return code;
-        if (m_line == 1)
-            fail(m_line, u"not a DXF file: the first line should be a group code, found %1"_s.arg(snippet(raw)));
-        fail(m_line, u"expected a group code, found %1"_s.arg(snippet(raw)));
-    }
-
-    Bytes m_data;
-    size_t m_pos = 0;
-    qint64 m_line = 0;
-    const QString& m_fileName;
-};
-
 struct Field
 {
     Bytes value;
     int code = 0;
-    qint64 line = 0; // of the group code
+    qint64 where = 0; // of the group code
     qint64 offset = -1;
     bool set = false;
 
@@ -168,7 +66,7 @@ struct Field
             return; // the first occurrence counts
         value = pair.value;
         code = pair.code;
-        line = pair.line;
+        where = pair.where;
         offset = pair.valueOffset;
         set = true;
     }
@@ -178,7 +76,6 @@ struct Field
 struct Record
 {
     Bytes type;
-    qint64 line = 0;
     Field text;   // 1
     Field name;   // 2
     Field handle; // 5
@@ -223,13 +120,18 @@ struct Record
 
 enum class Section { Header, Tables, Blocks, Entities, Other };
 
+// What a read keeps besides the drawing model.
+enum class Keep { Model, Geometry };
+
+template <class Source>
 class Reader
 {
 public:
-    Reader(Bytes data, size_t start, const QString& fileName)
-        : m_scanner(data, start, fileName),
-          m_geometry(std::make_shared<dxf::Geometry>()),
-          m_builder(*m_geometry, [this](Bytes raw) { return m_decoder->decode(raw); })
+    Reader(Source source, Keep keep)
+        : m_scanner(std::move(source)),
+          m_withGeometry(keep == Keep::Geometry),
+          m_geometry(m_withGeometry ? std::make_shared<dxf::Geometry>() : nullptr),
+          m_builder(m_withGeometry ? *m_geometry : m_unused, [this](Bytes raw) { return decoder().decode(raw); })
     {
     }
 
@@ -240,8 +142,8 @@ public:
         for (;;) {
             if (!m_scanner.next(pair)) {
                 if (first)
-                    m_scanner.fail(0, u"the file is empty: not a DXF file"_s);
-                m_scanner.fail(m_scanner.line(), u"the file ends without EOF (truncated?)"_s);
+                    m_scanner.fail(-1, u"the file is empty: not a DXF file"_s);
+                m_scanner.fail(m_scanner.end(), u"the file ends without EOF (truncated?)"_s);
             }
             if (pair.code == 999)
                 continue;
@@ -249,33 +151,36 @@ public:
             if (pair.code == 0 && value == "EOF")
                 break;
             if (pair.code == 0 && value == "SECTION") {
-                readSection(pair.line);
+                readSection(pair.where);
                 first = false;
                 continue;
             }
             if (first)
-                m_scanner.fail(pair.line, u"not a DXF file: expected a SECTION, found group %1 %2"_s
+                m_scanner.fail(pair.where, u"not a DXF file: expected a SECTION, found group %1 %2"_s
                                               .arg(pair.code).arg(snippet(pair.value)));
-            m_scanner.fail(pair.line, u"expected a SECTION or EOF, found group %1 %2"_s
+            m_scanner.fail(pair.where, u"expected a SECTION or EOF, found group %1 %2"_s
                                           .arg(pair.code).arg(snippet(pair.value)));
         }
         finish();
-        m_builder.finish();
-        m_drawing.geometry = std::move(m_geometry);
+        if (m_withGeometry) {
+            m_builder.finish();
+            m_drawing.geometry = std::move(m_geometry);
+        }
         return std::move(m_drawing);
     }
 
 private:
-    void readSection(qint64 sectionLine)
+    void readSection(qint64 sectionAt)
     {
+        const QString sectionPlace = m_scanner.place(sectionAt);
         Pair pair;
         do {
             if (!m_scanner.next(pair))
-                m_scanner.fail(m_scanner.line(), u"the file ends inside the SECTION begun at line %1 (truncated?)"_s
-                                                     .arg(sectionLine));
+                m_scanner.fail(m_scanner.end(), u"the file ends inside the SECTION begun at %1 (truncated?)"_s
+                                                    .arg(sectionPlace));
         } while (pair.code == 999);
         if (pair.code != 2)
-            m_scanner.fail(pair.line, u"the SECTION begun at line %1 has no name (group 2)"_s.arg(sectionLine));
+            m_scanner.fail(pair.where, u"the SECTION begun at %1 has no name (group 2)"_s.arg(sectionPlace));
         const Bytes name = trimBlanks(pair.value);
         const QString nameText = snippet(name);
 
@@ -287,35 +192,35 @@ private:
         else if (name == "ENTITIES")
             kind = Section::Entities;
         else if (name == "BLOCKS")
-            kind = Section::Blocks;
+            kind = m_withGeometry ? Section::Blocks : Section::Other; // block contents only draw
+
         if (kind != Section::Header)
             ensureDecoder();
 
-        if (kind == Section::Entities)
+        if (kind == Section::Entities && m_withGeometry)
             m_builder.beginModelSpace();
         Record record;
         bool inRecord = false;
         m_headerVariable = {};
         for (;;) {
             if (!m_scanner.next(pair))
-                m_scanner.fail(m_scanner.line(), u"the file ends inside section %1 begun at line %2: no ENDSEC (truncated?)"_s
-                                                     .arg(nameText).arg(sectionLine));
+                m_scanner.fail(m_scanner.end(), u"the file ends inside section %1 begun at %2: no ENDSEC (truncated?)"_s
+                                                    .arg(nameText, sectionPlace));
             if (pair.code == 999)
                 continue;
             if (pair.code == 0) {
                 const Bytes type = trimBlanks(pair.value);
                 if (type == "SECTION" || type == "EOF")
-                    m_scanner.fail(pair.line, u"section %1 begun at line %2 is not ended (no ENDSEC) before %3"_s
-                                                  .arg(nameText).arg(sectionLine).arg(snippet(type)));
+                    m_scanner.fail(pair.where, u"section %1 begun at %2 is not ended (no ENDSEC) before %3"_s
+                                                   .arg(nameText, sectionPlace, snippet(type)));
                 if (inRecord)
                     endRecord(kind, record);
                 if (type == "ENDSEC")
                     break;
                 record = Record();
                 m_groups.clear();
-                record.groups = &m_groups;
+                record.groups = m_withGeometry ? &m_groups : nullptr;
                 record.type = type;
-                record.line = pair.line;
                 inRecord = true;
                 continue;
             }
@@ -340,14 +245,14 @@ private:
             m_drawing.acadVer = latin1(trimBlanks(pair.value));
         else if (var == "$DWGCODEPAGE" && pair.code == 3)
             m_drawing.codePage = latin1(trimBlanks(pair.value));
-        else if (var == "$LTSCALE" && pair.code == 40)
+        else if (var == "$LTSCALE" && pair.code == 40 && m_withGeometry)
             m_builder.linetypeScale(pair.value); // $CELTSCALE is for new entities; $PSLTSCALE for layouts
         else if ((var == "$LIMMIN" || var == "$LIMMAX") && (pair.code == 10 || pair.code == 20)) {
             double* point = var == "$LIMMIN" ? m_drawing.limMin : m_drawing.limMax;
             const double value = toDouble(pair);
             // Limits are plot areas and zoom windows: nan and inf make neither.
             if (!std::isfinite(value))
-                m_scanner.fail(pair.line + 1, u"%1 is no finite number: %2"_s.arg(latin1(var)).arg(snippet(pair.value)));
+                m_scanner.failValue(pair.where, pair.valueOffset, u"%1 is no finite number: %2"_s.arg(latin1(var)).arg(snippet(pair.value)));
             point[pair.code == 10 ? 0 : 1] = value;
         }
     }
@@ -368,12 +273,15 @@ private:
             m_table = record.name.set ? trimBlanks(record.name.value) : Bytes();
             return;
         }
-        if (m_table == "LAYER" && record.type == "LAYER")
-            m_builder.layer(m_groups);
-        else if (m_table == "STYLE" && record.type == "STYLE")
-            m_builder.textStyle(m_groups);
-        else if (m_table == "LTYPE" && record.type == "LTYPE")
-            m_builder.linetype(m_groups);
+        // These tables only draw.
+        if (m_withGeometry) {
+            if (m_table == "LAYER" && record.type == "LAYER")
+                m_builder.layer(m_groups);
+            else if (m_table == "STYLE" && record.type == "STYLE")
+                m_builder.textStyle(m_groups);
+            else if (m_table == "LTYPE" && record.type == "LTYPE")
+                m_builder.linetype(m_groups);
+        }
         if (m_table != "BLOCK_RECORD" || record.type != "BLOCK_RECORD" || !record.handle.set)
             return;
         const Bytes name = trimBlanks(record.name.value);
@@ -389,19 +297,21 @@ private:
         if (m_follow != Follow::None) {
             if (type == "SEQEND") {
                 m_follow = Follow::None;
-                m_builder.entity(type, m_groups);
+                if (m_withGeometry)
+                    m_builder.entity(type, m_groups);
                 return;
             }
             if (m_follow == Follow::Attribs && type == "ATTRIB") {
                 if (m_parent >= 0) {
                     auto& attribs = m_drawing.modelSpace[m_parent].attribs;
                     attribs.append(attrib(record));
-                    m_builder.entity(type, m_groups, m_parent, static_cast<int>(attribs.size() - 1));
+                    if (m_withGeometry)
+                        m_builder.entity(type, m_groups, m_parent, static_cast<int>(attribs.size() - 1));
                 }
                 return;
             }
             if (m_follow == Follow::Vertices && type == "VERTEX") {
-                if (m_headDrawn)
+                if (m_headDrawn && m_withGeometry)
                     m_builder.entity(type, m_groups);
                 return;
             }
@@ -421,7 +331,8 @@ private:
         m_headDrawn = !paperSpace;
         if (paperSpace)
             return;
-        m_builder.entity(type, m_groups);
+        if (m_withGeometry)
+            m_builder.entity(type, m_groups);
 
         DxfEntity entity;
         entity.type = interned(type);
@@ -494,20 +405,30 @@ private:
                                              [this](quint32 i, Bytes v) { return m_handles[i] < v; });
             return it != order.end() && m_handles[*it] == name;
         };
-        std::unordered_set<std::string> generated;
+        // Generated names differ from each other by their number, so only
+        // the file's handles can be taken already.
         for (size_t i = 0; i < count; ++i) {
             const auto index = static_cast<qsizetype>(i);
             if (named[i]) {
                 m_drawing.modelSpace[index].handle = latin1(m_handles[i]);
                 continue;
             }
-            // A generated name must not be a handle of the file either.
             std::string name = "R12_" + std::to_string(i);
-            while (isHandle(name) || generated.count(name))
+            while (isHandle(name))
                 name += '_';
-            m_drawing.modelSpace[index].handle = QString::fromStdString(name);
-            generated.insert(std::move(name));
+            m_drawing.modelSpace[index].handle = QString::fromLatin1(name.data(), qsizetype(name.size()));
         }
+    }
+
+    // The builder may decode header values (dimension variables), read
+    // before the header has ended: they are decoded as far as it says.
+    DxfTextDecoder& decoder()
+    {
+        if (m_decoder)
+            return *m_decoder;
+        if (!m_headerDecoder)
+            m_headerDecoder = std::make_unique<DxfTextDecoder>(dxfTextEncodingName(m_drawing.acadVer, m_drawing.codePage));
+        return *m_headerDecoder;
     }
 
     void ensureDecoder()
@@ -541,7 +462,7 @@ private:
         int value = 0;
         const auto [ptr, ec] = std::from_chars(begin, end, value);
         if (begin == end || ec != std::errc() || ptr != end)
-            m_scanner.fail(field.line + 1, u"the value of group %1 is no integer: %2"_s
+            m_scanner.failValue(field.where, field.offset, u"the value of group %1 is no integer: %2"_s
                                                .arg(field.code).arg(snippet(field.value)));
         return value;
     }
@@ -556,15 +477,17 @@ private:
         double value = 0;
         const auto [ptr, ec] = std::from_chars(begin, end, value);
         if (begin == end || ec != std::errc() || ptr != end)
-            m_scanner.fail(pair.line + 1, u"the value of group %1 is no number: %2"_s.arg(pair.code).arg(snippet(pair.value)));
+            m_scanner.failValue(pair.where, pair.valueOffset, u"the value of group %1 is no number: %2"_s.arg(pair.code).arg(snippet(pair.value)));
         return value;
     }
 
     enum class Follow { None, Attribs, Vertices };
 
-    Scanner m_scanner;
+    Source m_scanner;
+    bool m_withGeometry = false;
     DxfDrawing m_drawing;
     std::unique_ptr<DxfTextDecoder> m_decoder;
+    std::unique_ptr<DxfTextDecoder> m_headerDecoder;
     Bytes m_headerVariable;
     Bytes m_table;
     std::vector<Bytes> m_paperSpaceOwners;
@@ -575,6 +498,7 @@ private:
     bool m_headDrawn = false; // the POLYLINE whose VERTEXes follow is in model space
     std::vector<dxf::Group> m_groups; // of the record being read
     std::shared_ptr<dxf::Geometry> m_geometry;
+    dxf::Geometry m_unused; // the builder's target when no geometry is kept; only its constructor writes it
     dxf::GeometryBuilder m_builder;
 };
 
@@ -596,15 +520,36 @@ DxfError::DxfError(const QString& fileName, int line, const QString& detail)
 {
 }
 
-DxfDrawing readDxfData(const QByteArray& data, const QString& fileName)
+namespace {
+
+DxfDrawing read(const QByteArray& data, const QString& fileName, Keep keep)
 {
     const Bytes bytes(data.constData(), static_cast<size_t>(data.size()));
+    if (startsWith(bytes, dxfgroups::kBinarySentinel))
+        return Reader(dxfgroups::BinarySource(bytes, fileName), keep).run();
     if (startsWith(bytes, "AutoCAD Binary DXF"))
-        throw DxfError(fileName, 0, u"binary DXF is not supported: save the drawing as ASCII DXF"_s);
+        throw DxfError(fileName, 0, u"not a DXF file: the binary DXF sentinel is damaged"_s);
     if (startsWith(bytes, "AC10") && bytes.substr(0, 64).find('\0') != Bytes::npos)
         throw DxfError(fileName, 0, u"this is a DWG drawing, not a DXF file"_s);
     const size_t start = startsWith(bytes, "\xEF\xBB\xBF") ? 3 : 0;
-    return Reader(bytes, start, fileName).run();
+    return Reader(dxfgroups::AsciiSource(bytes, start, fileName), keep).run();
+}
+
+} // namespace
+
+DxfDrawing readDxfData(const QByteArray& data, const QString& fileName)
+{
+    return read(data, fileName, Keep::Geometry);
+}
+
+DxfDrawing readDxfModel(const QByteArray& data, const QString& fileName)
+{
+    return read(data, fileName, Keep::Model);
+}
+
+std::shared_ptr<const dxf::Geometry> readDxfGeometry(const QByteArray& data, const QString& fileName)
+{
+    return read(data, fileName, Keep::Geometry).geometry;
 }
 
 DxfDrawing readDxf(QIODevice* device, const QString& fileName)

@@ -1,10 +1,10 @@
 #pragma once
 
-// Reader for ASCII DXF drawings (R12 to R2018) at the group-code level. It
-// keeps what the stand-in host serves (header limits, model space entities,
-// block references and their attributes), the byte position of every
-// attribute value, so a writer can later replace just those bytes, and the
-// geometry a plot draws (dxfgeometry.h).
+// Reader for ASCII and binary DXF drawings (R12 to R2018) at the group-code
+// level. It keeps what the stand-in host serves (header limits, model space
+// entities, block references and their attributes), the byte position of
+// every attribute value, so a writer can later replace just those bytes,
+// and, when asked, the geometry a plot draws (dxfgeometry.h).
 
 #include <QList>
 #include <QString>
@@ -22,8 +22,9 @@ struct DxfAttrib
 {
     QString tag;  // group 2
     QString text; // group 1, decoded
-    // Byte range of group 1's raw value line in the file, line end excluded;
-    // -1 when the attribute has no value line.
+    // Byte range of group 1's raw value in the file: its line without the
+    // line end (ASCII), its string without the NUL (binary); -1 when the
+    // attribute has no value.
     qint64 textOffset = -1;
     qint64 textLength = 0;
 };
@@ -53,14 +54,16 @@ struct DxfDrawing
     double limMax[2]{420, 297};
     QList<DxfEntity> modelSpace; // ENTITIES section, paper space left out, file order
     QString textEncodingName;    // iconv name the strings were decoded with, e.g. "UTF-8", "CP932"
-    // What a plot draws. Its ATTRIB texts refer to modelSpace by index.
+    // What a plot draws, null when the read left it out. Its ATTRIB texts
+    // refer to modelSpace by index.
     std::shared_ptr<const dxf::Geometry> geometry;
 };
 
 class DxfError : public std::runtime_error
 {
 public:
-    // line: 1-based line of the file the problem was found at, 0 for none.
+    // line: 1-based line of the file the problem was found at, 0 for none
+    // (binary files name a byte offset in the detail instead).
     DxfError(const QString& fileName, int line, const QString& detail);
 
     // "<file>: line <n>: <detail>" or "<file>: <detail>".
@@ -76,13 +79,20 @@ private:
     int m_line = 0;
 };
 
-// Reads the whole device (opening it for reading if it is closed). fileName
-// is used in messages only. All three throw DxfError.
+// Reads the whole device (opening it for reading if it is closed), the
+// geometry included. fileName is used in messages only. All of these throw
+// DxfError.
 DxfDrawing readDxf(QIODevice* device, const QString& fileName);
 DxfDrawing readDxfFile(const QString& path);
 // A drawing file's bytes, as readDxfFile reads them.
 QByteArray readDxfFileBytes(const QString& path);
 DxfDrawing readDxfData(const QByteArray& data, const QString& fileName);
+// The drawing model alone, geometry null: what opening a drawing needs. It
+// checks the file as closely as readDxfData, but leaves out the blocks and
+// the tables and entity values that only draw, so it costs a fraction.
+DxfDrawing readDxfModel(const QByteArray& data, const QString& fileName);
+// The geometry alone, as readDxfData makes it from the same bytes.
+std::shared_ptr<const dxf::Geometry> readDxfGeometry(const QByteArray& data, const QString& fileName);
 
 // The automation "EntityName" of an entity: "AcDbBlockReference" for an
 // INSERT, "AcDbMInsertBlock" for one with more than one row or column, ...

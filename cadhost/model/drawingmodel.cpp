@@ -2,6 +2,42 @@
 
 namespace cad {
 
+std::shared_ptr<const dxf::Geometry> LazyGeometry::get(QString* error)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_geometry || !m_build)
+        return m_geometry;
+    ++m_builds;
+    QString why;
+    m_geometry = m_build(&why);
+    if (!m_geometry) {
+        if (error)
+            *error = why.isEmpty() ? QStringLiteral("the drawing's geometry could not be made") : why;
+        return nullptr;
+    }
+    m_build = nullptr;
+    return m_geometry;
+}
+
+bool LazyGeometry::isBuilt() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_geometry != nullptr;
+}
+
+int LazyGeometry::builds() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_builds;
+}
+
+std::shared_ptr<const dxf::Geometry> Document::plotGeometry(QString* error) const
+{
+    if (error)
+        error->clear();
+    return geometrySource ? geometrySource->get(error) : nullptr;
+}
+
 QString loggedText(const QString& text)
 {
     constexpr qsizetype kMaxLoggedText = 64 * 1024;

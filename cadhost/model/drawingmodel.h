@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace dxf {
 struct Geometry;
@@ -20,6 +21,32 @@ class CommandLine;
 namespace cad {
 
 class PlotBackend;
+
+// What a plot of a drawing draws, made the first time it is asked for:
+// opening a drawing reads only what acquisition serves. Shared by the
+// drawing and the copies plots take of it, so it is made once.
+class LazyGeometry
+{
+public:
+    // Makes the geometry, or returns null and says why.
+    using Build = std::function<std::shared_ptr<const dxf::Geometry>(QString* error)>;
+
+    explicit LazyGeometry(Build build) : m_build(std::move(build)) {}
+    // Made already: nothing left to build.
+    explicit LazyGeometry(std::shared_ptr<const dxf::Geometry> made) : m_geometry(std::move(made)) {}
+
+    // Any thread; one builds, callers meanwhile wait for it. A failed build
+    // keeps what it was made from and is tried again at the next call.
+    std::shared_ptr<const dxf::Geometry> get(QString* error);
+    bool isBuilt() const;
+    int builds() const; // builds run so far, failed ones included
+
+private:
+    mutable std::mutex m_mutex;
+    Build m_build; // dropped, with what it holds, once it has succeeded
+    std::shared_ptr<const dxf::Geometry> m_geometry;
+    int m_builds = 0;
+};
 
 struct Attribute
 {
@@ -80,8 +107,14 @@ struct Document
     // The file behind the drawing, for saving; no encoding: made up, no file.
     QString fileEncoding;  // iconv name of the file's strings
     QByteArray fileDigest; // SHA-256 of the file as read or last saved
-    std::shared_ptr<const dxf::Geometry> geometry; // what a plot draws; null for made-up drawings
+    // What a plot draws, made at the first plot; null for made-up drawings.
+    std::shared_ptr<LazyGeometry> geometrySource;
     std::shared_ptr<cadcmd::CommandLine> commandLine; // made at the first SendCommand
+
+    // The drawing's geometry as opened, made now if no plot made it yet:
+    // null and *error empty for a made-up drawing, null and *error set when
+    // it cannot be made. Any thread.
+    std::shared_ptr<const dxf::Geometry> plotGeometry(QString* error) const;
 };
 
 struct Zoom

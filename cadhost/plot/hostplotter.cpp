@@ -175,6 +175,13 @@ bool HostPlotter::plot(const cad::Document& doc, const cadcmd::PlotJob& job, QSt
     // A refused file name fails before the drawing is rendered.
     if (!job.outputFile.isEmpty() && !outputPath(doc, job.outputFile, message))
         return failPlot(doc, job, message);
+    // Made here, on the plot's thread, the first time the drawing is plotted.
+    QString why;
+    const std::shared_ptr<const dxf::Geometry> geometry = doc.plotGeometry(&why);
+    if (!geometry && !why.isEmpty()) {
+        *message = why;
+        return failPlot(doc, job, message);
+    }
     QByteArray pdf;
     if (!render(doc, job, *sheet, &pdf, message))
         return failPlot(doc, job, message);
@@ -183,7 +190,7 @@ bool HostPlotter::plot(const cad::Document& doc, const cadcmd::PlotJob& job, QSt
                                                  : toPrinter(doc, job, *sheet, pdf, message);
     // Said in the message, not the record: the sheet is done, but a user
     // should know what it leaves out.
-    if (const QString missing = notDrawn(doc.geometry.get()); done && !missing.isEmpty())
+    if (const QString missing = notDrawn(geometry.get()); done && !missing.isEmpty())
         *message += QStringLiteral("; not drawn: ") + missing;
     return done;
 }
@@ -213,7 +220,9 @@ bool HostPlotter::render(const cad::Document& doc, const cadcmd::PlotJob& job, c
             return false;
     }
     PlotInput input;
-    input.geometry = doc.geometry.get();
+    // Made by plot() already: this only takes it.
+    const std::shared_ptr<const dxf::Geometry> geometry = doc.plotGeometry(message);
+    input.geometry = geometry.get();
     std::copy(std::begin(doc.limMin), std::end(doc.limMin), input.limMin);
     std::copy(std::begin(doc.limMax), std::end(doc.limMax), input.limMax);
     const QList<cad::Entity>& entities = doc.modelSpace;
