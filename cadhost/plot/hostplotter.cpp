@@ -209,6 +209,46 @@ bool HostPlotter::failPlot(const cad::Document& doc, const cadcmd::PlotJob& job,
     return false;
 }
 
+std::optional<cad::DrawnExtents> HostPlotter::extents(const cad::Document& doc, QString* error)
+{
+    QString why;
+    const std::shared_ptr<const dxf::Geometry> made = doc.plotGeometry(&why);
+    const dxf::Geometry* geometry = made.get();
+    if (!geometry) {
+        *error = why.isEmpty() ? QStringLiteral("the drawing %1 has no geometry to measure").arg(doc.name) : why;
+        return std::nullopt;
+    }
+    size_t attributes = 0;
+    for (const cad::Entity& entity : doc.modelSpace)
+        for (const cad::Attribute& attribute : entity.attributes)
+            attributes = qHashMulti(attributes, attribute.text);
+    if (m_measured && m_measured->document == doc.id && m_measured->geometry == geometry
+        && m_measured->attributes == attributes)
+        return m_measured->extents;
+    PlotInput input;
+    input.geometry = geometry;
+    const QList<cad::Entity>& entities = doc.modelSpace;
+    input.attributeText = [&entities](int entity, int attribute) {
+        if (entity < 0 || entity >= entities.size() || attribute < 0 || attribute >= entities[entity].attributes.size())
+            return QString();
+        return entities[entity].attributes[attribute].text;
+    };
+    input.caps = m_options.caps;
+    const std::optional<QRectF> box = drawnExtents(input, error);
+    if (!box)
+        return std::nullopt;
+    cad::DrawnExtents e;
+    e.empty = box->isNull();
+    if (!e.empty) {
+        e.min[0] = box->left();
+        e.min[1] = box->top();
+        e.max[0] = box->right();
+        e.max[1] = box->bottom();
+    }
+    m_measured = Measured{doc.id, geometry, attributes, e};
+    return e;
+}
+
 bool HostPlotter::render(const cad::Document& doc, const cadcmd::PlotJob& job, const Sheet& sheet, QByteArray* pdf,
                          QString* message)
 {

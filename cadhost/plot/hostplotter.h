@@ -41,6 +41,7 @@ public:
     QStringList styleTables() override;
     void refresh() override;
     bool plot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message) override;
+    std::optional<cad::DrawnExtents> extents(const cad::Document& doc, QString* error) override;
 
     static constexpr char16_t kPdfDevice[] = u"PDF";
 
@@ -76,6 +77,15 @@ private:
     const PlotterOptions m_options;
     const PlotStyleLibrary m_styles;
     std::optional<QList<Device>> m_devices; // read at first use and at each refresh
+    // The last drawing measured: EXTMIN and EXTMAX come one after the other.
+    struct Measured
+    {
+        quint64 document = 0;
+        const void* geometry = nullptr;
+        size_t attributes = 0; // a hash of its attribute values: they move text
+        cad::DrawnExtents extents;
+    };
+    std::optional<Measured> m_measured;
     // A copy's name is taken, the copy written and its line appended by one plot at a time.
     QRecursiveMutex m_folderLock;
 };

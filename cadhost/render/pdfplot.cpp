@@ -80,6 +80,15 @@ std::optional<QRectF> plotArea(const PlotInput& input, QString* error)
     return extents->isEmpty() ? limits.normalized() : *extents;
 }
 
+std::optional<QRectF> drawnExtents(const PlotInput& input, QString* error)
+{
+    if (!input.geometry)
+        return QRectF();
+    if (cancelled(input, error) || !measurePlot(*input.geometry, input.caps, error))
+        return std::nullopt;
+    return DrawingPainter(*input.geometry, optionsFor(input, 1)).extents(error);
+}
+
 bool writePdf(const PlotInput& input, QIODevice* out, QString* error)
 {
     if (cancelled(input, error))

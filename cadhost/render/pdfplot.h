@@ -44,6 +44,11 @@ std::optional<QRectF> plotArea(const PlotInput& input, QString* error);
 // Writes the page; false with the reason when it cannot. A drawing past the
 // caps or with blocks that insert themselves is refused before anything is
 // drawn or written to out; a cancelled plot stops within a few thousand
+// The box of what is drawn, in drawing units, as a plot of the extents
+// measures it; an empty box when nothing is drawn; nullopt with the reason
+// when the drawing is past the caps or measuring was cancelled.
+std::optional<QRectF> drawnExtents(const PlotInput& input, QString* error);
+
 // primitives. Either way out may then hold an unfinished page: write to a
 // buffer and keep it only on success. Safe to run off the main thread.
 bool writePdf(const PlotInput& input, QIODevice* out, QString* error);

@@ -216,8 +216,77 @@ TEST(EndToEnd, ListCommandOverDBusPrintsWhatTheWindowShows)
             if (infoRow[0] == listRow[0])
                 expected << infoRow.mid(2, infoCols - 5) << infoRow.last();
         }
-        EXPECT_EQ(printed[r], expected) << r;
+        EXPECT_EQ(printed[r].mid(0, expected.size()), expected) << r;
+        // Then the limits check: the samples draw within their limits.
+        ASSERT_EQ(printed[r].size(), expected.size() + 2) << r;
+        EXPECT_EQ(printed[r][expected.size()], u"ok"_s) << printed[r][1].toStdString();
+        EXPECT_EQ(printed[r].last().split(u',').size(), 4) << printed[r].last().toStdString();
     }
+    EXPECT_EQ(printed[0].mid(printed[0].size() - 2), (QStringList{u"limits"_s, u"extents"_s}));
+}
+
+// A sheet whose limits leave out part of its drawing is flagged by the
+// list and in the plot's report, from extents the host measures; the plot
+// itself is unchanged.
+TEST(EndToEnd, ASheetWhoseLimitsMissItsDrawingIsFlaggedByListAndPlot)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    QTemporaryDir dir;
+    const QString sheets = dir.filePath(u"sheets"_s);
+    ASSERT_TRUE(QDir().mkpath(sheets));
+    const QString sample = QStringLiteral(EXAMPLES_DIR "/drawings/A-101.dxf");
+    ASSERT_TRUE(QFile::copy(sample, sheets + u"/A-101.dxf"_s));
+    QFile in(sample);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    const QByteArray limmax = "$LIMMAX\n 10\n420.0\n 20\n297.0\n";
+    ASSERT_TRUE(bytes.contains(limmax));
+    bytes.replace(limmax, "$LIMMAX\n 10\n100.0\n 20\n80.0\n");
+    QFile out(sheets + u"/A-109.dxf"_s);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+    const QString plotDir = dir.filePath(u"plots"_s);
+    ASSERT_TRUE(QDir().mkpath(plotDir));
+
+    CadHostProcess cadhost;
+    ASSERT_TRUE(cadhost.start(bus.address(), {u"--plot-dir"_s, plotDir, sheets + u"/A-101.dxf"_s, sheets + u"/A-109.dxf"_s}))
+        << cadhost.errorOutput().toStdString();
+    const ProgramRun list = runProgram(dir, bus.address(), {u"list"_s});
+    ASSERT_EQ(list.rc, 0) << list.err.toStdString();
+    const QList<QStringList> printed = cli::parseTsv(list.out);
+    ASSERT_EQ(printed.size(), 3);
+    QMap<QString, QStringList> byName;
+    for (const QStringList& row : printed.mid(1))
+        byName.insert(row.value(1), row);
+    ASSERT_EQ(byName.size(), 2);
+    const QStringList inside = byName.value(u"A-101.dxf"_s), outside = byName.value(u"A-109.dxf"_s);
+    EXPECT_EQ(inside.value(inside.size() - 2), u"ok"_s);
+    EXPECT_EQ(outside.value(outside.size() - 2), u"outside"_s);
+    // The frame of the sheet is 420 × 297: its extents reach past 100 × 80.
+    const QStringList extents = outside.last().split(u',');
+    ASSERT_EQ(extents.size(), 4);
+    EXPECT_GT(extents[2].toDouble(), 400.0);
+    EXPECT_GT(extents[3].toDouble(), 280.0);
+    EXPECT_EQ(inside.last(), outside.last()) << "both draw the same";
+
+    const ProgramRun json = runProgram(dir, bus.address(), {u"list"_s, u"--format"_s, u"json"_s});
+    ASSERT_EQ(json.rc, 0) << json.err.toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_TRUE(doc.value(u"columns"_s).toArray().contains(u"limits"_s));
+
+    const ProgramRun plot = runProgram(dir, bus.address(), {u"plot"_s, u"--printer"_s, u"PDF"_s, u"--paper"_s, u"A4"_s});
+    ASSERT_EQ(plot.rc, 0) << plot.out.toStdString() << plot.err.toStdString();
+    int warned = 0;
+    for (const QString& line : plot.out.split(u'\n')) {
+        if (!line.contains(u"警告: 図形の範囲"_s))
+            continue;
+        ++warned;
+        EXPECT_TRUE(line.contains(u"A-109.dxf"_s)) << line.toStdString();
+    }
+    EXPECT_EQ(warned, 1) << plot.out.toStdString();
+    EXPECT_EQ(QDir(plotDir).entryList({u"*.pdf"_s}).size(), 2) << "both sheets are plotted";
 }
 
 // Runs a callback at a given pump of the message loop, as a user at the
