@@ -136,7 +136,7 @@ TEST_F(CupsPlotFailure, PlotThatWentThroughIsReleased)
     QString message;
     ASSERT_TRUE(m_plotter->plot(*m_doc, m_job, &message)) << message.toStdString();
     const int job = jobIn(message);
-    EXPECT_EQ(message, QStringLiteral("sent to %1 as job %2; not drawn: XLINE \u00d71").arg(kPrinter).arg(job));
+    EXPECT_EQ(message, QStringLiteral("sent to %1 as job %2; not drawn: 3DSOLID \u00d71").arg(kPrinter).arg(job));
     EXPECT_NE(jobStates()[job], IPP_JSTATE_HELD);
     EXPECT_NE(jobStates()[job], IPP_JSTATE_CANCELED);
     EXPECT_TRUE(contents(records()).contains("\tsent to TestPDF as job "));

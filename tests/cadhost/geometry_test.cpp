@@ -54,7 +54,7 @@ TEST_F(FrameDrawing, EachKindIsKeptAndUnknownTypesAreCounted)
     EXPECT_EQ(model(Kind::Insert).size(), 1u);
     ASSERT_EQ(model(Kind::Text).size(), 2u); // the title and the attribute
     EXPECT_EQ(g().unknownCount, 1);
-    EXPECT_EQ(g().unknownTypes.count(QStringLiteral("XLINE")), 1u);
+    EXPECT_EQ(g().unknownTypes.count(QStringLiteral("3DSOLID")), 1u);
 }
 
 TEST_F(FrameDrawing, FrameIsClosedOnTheLimits)

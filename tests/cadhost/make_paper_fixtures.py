@@ -6,7 +6,7 @@ on a layer whose true colour is white, a text in true-colour white, a red
 circle (ACI 1).
 paper_edge.dxf: limits 0,0-297,210 (A4's shape); a 2 mm wide rectangle
 exactly on the limits and an upright line of the same width in the middle.
-paper_notdrawn.dxf: a line, three MLINEs and one entity of a type no
+paper_notdrawn.dxf: a line, three REGIONs (ACIS bodies) and one entity of a type no
 program knows (ACME_WIDGET).
 """
 import sys
@@ -49,8 +49,8 @@ def not_drawn(folder):
     doc = ezdxf.new("R2018", setup=True)
     msp = doc.modelspace()
     msp.add_line((0, 0), (100, 100))
-    for y in (10, 20, 30):
-        msp.add_mline([(0, y), (50, y), (50, y + 5)])
+    for _ in range(3):
+        msp.add_region()
     path = folder / "paper_notdrawn.dxf"
     doc.saveas(path)
     # ezdxf writes only types it knows: the stranger goes in by hand, last in ENTITIES.

@@ -42,7 +42,7 @@ def main():
     msp.add_solid([(380, 100), (400, 100), (380, 120), (400, 120)])
     msp.add_3dface([(330, 100), (350, 100), (350, 120), (330, 120)])
     msp.add_leader([(100, 30), (120, 50), (140, 50)])
-    msp.add_xline((0, 0), (1, 1))
+    msp.add_3dsolid()  # an ACIS body: no plot draws it
     doc.saveas(folder / "plot_frame.dxf")
 
 

@@ -143,7 +143,7 @@ TEST_F(PaperInk, CommandLogNamesWhatThePlotLeftOut)
     ASSERT_FALSE(m_model->commandLog.isEmpty());
     const QString line = m_model->commandLog.last().text;
     EXPECT_TRUE(line.contains(QStringLiteral("Plot sent: written to "))) << line.toStdString();
-    EXPECT_TRUE(line.endsWith(QStringLiteral("; not drawn: MLINE \u00d73, ACME_WIDGET \u00d71"))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("; not drawn: REGION \u00d73, ACME_WIDGET \u00d71"))) << line.toStdString();
 
     // A drawing that draws whole says nothing of the kind.
     plot(QStringLiteral("paper_edge"), QStringLiteral("1:1"), QStringLiteral("."));

@@ -202,7 +202,7 @@ TEST_F(PlotOutput, NewFileOrAnOldPlotIsWrittenAsAPdf)
     // A bare name lands beside the drawing.
     cad::runCommandText(*m_model, m_doc, plotToFileText(QStringLiteral("sheet.pdf")));
     const QString sheet = drawings() + QStringLiteral("/sheet.pdf");
-    EXPECT_EQ(lastLog(), QStringLiteral("[plot_frame.dxf] Plot sent: written to %1; not drawn: XLINE \u00d71").arg(sheet));
+    EXPECT_EQ(lastLog(), QStringLiteral("[plot_frame.dxf] Plot sent: written to %1; not drawn: 3DSOLID \u00d71").arg(sheet));
     const QSizeF page = pdfprobe::pageSizeMm(sheet);
     EXPECT_NEAR(page.width(), 420, 0.5);
     EXPECT_NEAR(page.height(), 297, 0.5);
@@ -216,7 +216,7 @@ TEST_F(PlotOutput, NewFileOrAnOldPlotIsWrittenAsAPdf)
     ASSERT_TRUE(writeBytes(old, "last week's plot"));
     ASSERT_TRUE(QFile::link(old, link));
     cad::runCommandText(*m_model, m_doc, plotToFileText(link));
-    EXPECT_EQ(lastLog(), QStringLiteral("[plot_frame.dxf] Plot sent: written to %1; not drawn: XLINE \u00d71").arg(old));
+    EXPECT_EQ(lastLog(), QStringLiteral("[plot_frame.dxf] Plot sent: written to %1; not drawn: 3DSOLID \u00d71").arg(old));
     EXPECT_TRUE(contents(old).startsWith("%PDF-"));
     EXPECT_EQ(typeOf(link), S_IFLNK);
     EXPECT_EQ(contents(drawing()), m_drawingBytes);
@@ -250,7 +250,7 @@ TEST_F(PlotOutput, PlotOnAWorkerThreadDrawsItsTexts)
     std::thread worker([&] { ok = m_model->plotter->plot(*m_doc, j, &message); });
     worker.join();
     ASSERT_TRUE(ok) << message.toStdString();
-    EXPECT_EQ(message, QStringLiteral("written to %1; not drawn: XLINE \u00d71").arg(copy(1)));
+    EXPECT_EQ(message, QStringLiteral("written to %1; not drawn: 3DSOLID \u00d71").arg(copy(1)));
     EXPECT_TRUE(pdfprobe::text(copy(1)).contains(QStringLiteral("図面タイトル テスト")));
     EXPECT_GT(pdfprobe::count(pdfprobe::raster(copy(1), 100), pdfprobe::red), 100);
 }
