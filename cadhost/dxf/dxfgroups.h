@@ -250,6 +250,7 @@ private:
     {
         const qint64 where = pair.where;
         const int code = pair.code;
+        pair.valueOffset = static_cast<qint64>(m_pos);
         switch (kindOf(code)) {
         case Kind::String: {
             const char* begin = m_data.data() + m_pos;
@@ -257,7 +258,6 @@ private:
             if (!nul)
                 fail(where, u"the string of group %1 has no end: the file ends inside it (truncated?)"_s.arg(code));
             pair.value = Bytes(begin, static_cast<size_t>(nul - begin));
-            pair.valueOffset = static_cast<qint64>(m_pos);
             m_pos += pair.value.size() + 1;
             return;
         }
@@ -285,7 +285,6 @@ private:
                 out[2 * i + 1] = kHex[b[i] & 15];
             }
             pair.value = Bytes(out, length * 2);
-            pair.valueOffset = where;
             return;
         }
         }
@@ -300,7 +299,6 @@ private:
         char* out = m_text.take(length);
         std::memcpy(out, buffer, length);
         pair.value = Bytes(out, length);
-        pair.valueOffset = pair.where;
     }
 
     // Blocks that never move, so earlier values stay valid while more are added.
