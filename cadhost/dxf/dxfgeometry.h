@@ -53,15 +53,24 @@ struct TextStyle
     QString font;      // group 3
     double height = 0; // 0: each text gives its height
     double widthFactor = 1;
+    QString bigFont;        // group 4: an SHX big font for Asian characters
+    QString family;         // a TrueType family from the style's ACAD extended data; wins over font
+    bool bold = false;      // that data's flags
+    bool italic = false;
+    double oblique = 0;     // group 50, degrees: what texts of the style lean by unless they say
 };
+
 
 enum class Kind : quint8 {
     Polyline, // x y bulge per vertex; then one number: constant width
     Conic,    // cx cy ux uy vx vy t0 t1: point at t is c + u cos t + v sin t
     Point,    // x y
     Fill,     // ring count; per ring its corner count, then x y per corner: filled even-odd
-    Text,     // x y height rotation widthFactor hAlign vAlign; then entity, attribute (-1 -1 for none)
-    MText,    // x y height rotation width attachment; its text plain, lines split at \n
+    Text,     // x y height rotation widthFactor hAlign vAlign; then entity, attribute (-1 -1 for none);
+              // optionally oblique (degrees), generation flags (2 backward, 4 upside down), the distance
+              // between the two points of an aligned or fit text; its text as the entity holds it (%% codes)
+    MText,    // x y height rotation width attachment; optionally line spacing factor and style, column
+              // count, width, gutter and height; its text as the entity holds it (format codes)
     Insert,   // x y, the block's x and y axes (2 numbers each), columns rows, column and row step (2 each)
     Segments, // x1 y1 x2 y2 per segment: separate straight lines (hatch pattern lines, wireframes), drawn continuous
     Ray,      // x y dx dy: a construction line from (x y) along (dx dy), both ways with BothWays; clipped to the page

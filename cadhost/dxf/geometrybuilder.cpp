@@ -156,6 +156,24 @@ void GeometryBuilder::textStyle(Groups g)
         s.font = m_decode(trimmed(font->value));
     s.height = num(g, 40);
     s.widthFactor = num(g, 41, 1);
+    s.oblique = num(g, 50);
+    if (const Group* big = find(g, 4))
+        s.bigFont = m_decode(trimmed(big->value));
+    // Extended data "ACAD": 1000 the family, 1071 flags (bold 0x1000000, italic 0x2000000).
+    for (size_t i = 0; i < g.size(); ++i) {
+        if (g[i].code != 1001 || trimmed(g[i].value) != "ACAD")
+            continue;
+        for (size_t k = i + 1; k < g.size() && g[k].code != 1001; ++k) {
+            if (g[k].code == 1000 && s.family.isEmpty())
+                s.family = m_decode(trimmed(g[k].value));
+            else if (g[k].code == 1071) {
+                const long long flags = integer(g[k].value);
+                s.bold = (flags & 0x1000000) != 0;
+                s.italic = (flags & 0x2000000) != 0;
+            }
+        }
+        break;
+    }
     m_styleByName.insert(s.name.toUpper(), static_cast<qint32>(m_g.styles.size()));
     m_g.styles.push_back(std::move(s));
 }
@@ -263,7 +281,7 @@ void GeometryBuilder::entity(std::string_view type, Groups g, int entity, int at
         return;
     }
     endSequence();
-    if (type == "ATTDEF" || type == "VIEWPORT")
+    if (type == "VIEWPORT")
         return; // never plotted from model space
     if (intOf(g, 60) == 1)
         return; // invisible
@@ -280,6 +298,7 @@ void GeometryBuilder::entity(std::string_view type, Groups g, int entity, int at
     else if (type == "3DFACE") quad(g, false);
     else if (type == "TEXT") text(g, false, -1, -1);
     else if (type == "ATTRIB") text(g, true, entity, attribute);
+    else if (type == "ATTDEF") attdef(g);
     else if (type == "MTEXT") mtext(g);
     else if (type == "INSERT") insert(g, "2");
     else if (type == "DIMENSION") insert(g, "dimension");

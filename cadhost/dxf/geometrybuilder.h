@@ -72,8 +72,11 @@ private:
     void spline(std::span<const Group> g);
     void point(std::span<const Group> g);
     void quad(std::span<const Group> g, bool filled);
-    void text(std::span<const Group> g, bool attrib, int entity, int attribute);
+    // shown: what an ATTDEF shows (attrib is then true); else its group 1.
+    void text(std::span<const Group> g, bool attrib, int entity, int attribute, const QString* shown = nullptr);
     void mtext(std::span<const Group> g);
+    // Model space shows an ATTDEF's tag; a block only its constant value.
+    void attdef(std::span<const Group> g);
     void insert(std::span<const Group> g, std::string_view kind);
     void hatch(std::span<const Group> g);
     void leader(std::span<const Group> g);

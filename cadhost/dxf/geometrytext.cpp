@@ -3,33 +3,6 @@
 #include "groupvalues.h"
 
 namespace dxf {
-namespace {
-
-// %%d, %%p, %%c and %%% as the characters they stand for; over- and
-// underline switches are dropped.
-QString specialCharacters(const QString& text)
-{
-    if (!text.contains(QLatin1String("%%")))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'%' && i + 2 < text.size() && text[i + 1] == u'%') {
-            const QChar c = text[i + 2].toLower();
-            const char16_t* with = c == u'd' ? u"°" : c == u'p' ? u"±" : c == u'c' ? u"⌀" : c == u'%' ? u"%"
-                                 : c == u'o' || c == u'u' ? u"" : nullptr;
-            if (with) {
-                out += QString::fromUtf16(with);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-} // namespace
 
 QString mtextPlain(const QString& text)
 {
@@ -67,18 +40,30 @@ QString mtextPlain(const QString& text)
     return out;
 }
 
-void GeometryBuilder::text(Groups g, bool attrib, int entity, int attribute)
+void GeometryBuilder::text(Groups g, bool attrib, int entity, int attribute, const QString* shown)
 {
-    if (attrib && (intOf(g, 70) & 1))
+    if (attrib && !shown && (intOf(g, 70) & 1))
         return; // an invisible attribute
     const Ocs ocs = ocsOf(g);
-    const long long h = intOf(g, 72);
-    const long long v = intOf(g, attrib ? 74 : 73);
-    const bool aligned = (h != 0 || v != 0) && h != 3 && h != 5 && find(g, 11);
+    const long long h = std::clamp<long long>(intOf(g, 72), 0, 5);
+    const long long v = std::clamp<long long>(intOf(g, attrib ? 74 : 73), 0, 3);
     const double z = num(g, 30);
-    const auto p = aligned ? ocs.point(num(g, 11), num(g, 21), z) : ocs.point(num(g, 10), num(g, 20), z);
+    const bool second = find(g, 11) != nullptr;
+    // Left on the baseline is placed by the first point; any other
+    // justification by the second, and aligned and fit texts span both.
+    const bool twoPoints = (h == 3 || h == 5) && second;
+    const bool byAlignment = (h != 0 || v != 0) && !(h == 3 || h == 5) && second;
+    const auto p1 = ocs.point(num(g, 10), num(g, 20), z);
+    const auto p2 = ocs.point(num(g, 11), num(g, 21), z);
+    const auto p = byAlignment ? p2 : p1;
     const double rotation = num(g, 50) * kDeg;
-    const auto dir = ocs.vector(std::cos(rotation), std::sin(rotation));
+    auto dir = ocs.vector(std::cos(rotation), std::sin(rotation));
+    double span = 0;
+    if (twoPoints) {
+        span = std::hypot(p2[0] - p1[0], p2[1] - p1[1]);
+        if (span > 0)
+            dir = {p2[0] - p1[0], p2[1] - p1[1]};
+    }
 
     qint32 style = -1;
     if (const Group* s = find(g, 7)) {
@@ -89,22 +74,53 @@ void GeometryBuilder::text(Groups g, bool attrib, int entity, int attribute)
     if (height <= 0 && ts)
         height = ts->height;
     const double width = num(g, 41, ts ? ts->widthFactor : 1);
-    put(m_g.numbers, {p[0], p[1], height, std::atan2(dir[1], dir[0]) / kDeg, width,
-                                           aligned ? double(h) : 0, aligned ? double(v) : 0, double(entity),
-                                           double(attribute)});
+    const double oblique = num(g, 51, ts ? ts->oblique : 0);
+    // Generation flags mirror the text; an OCS seen from below mirrors it too.
+    quint8 generation = static_cast<quint8>(intOf(g, 71) & 6);
+    if (ocs.mirrored())
+        generation ^= 4; // its y axis is flipped against the direction
+    const bool justified = byAlignment || twoPoints;
+    put(m_g.numbers, {p[0], p[1], height, std::atan2(dir[1], dir[0]) / kDeg, width, justified ? double(h) : 0,
+                      justified && !twoPoints ? double(v) : 0, double(entity), double(attribute), oblique,
+                      double(generation), span});
     const Group* value = find(g, 1);
-    push(Kind::Text, styleOf(g), attrib && entity >= 0 ? Attribute : 0);
+    // A linked attribute's value lives in the drawing model; keeping it twice
+    // would cost much on large drawings.
+    const bool linked = attrib && !shown && entity >= 0;
+    push(Kind::Text, styleOf(g), linked ? Attribute : 0);
     Item& item = m_g.items.back();
     item.style = style;
     item.ref = static_cast<qint32>(m_g.texts.size());
-    // A linked attribute's value lives in the drawing model; keeping it twice
-    // would cost much on large drawings.
-    const bool linked = attrib && entity >= 0;
-    m_g.texts.push_back(value && !linked ? specialCharacters(m_decode(value->value)) : QString());
+    m_g.texts.push_back(shown ? *shown : value && !linked ? m_decode(value->value) : QString());
 }
 
-void GeometryBuilder::mtext(Groups g)
+void GeometryBuilder::attdef(Groups g)
 {
+    const long long flags = intOf(g, 70);
+    QString shown;
+    if (m_inModel) {
+        if (const Group* tag = find(g, 2))
+            shown = m_decode(trimmed(tag->value));
+    } else if ((flags & 2) && !(flags & 1)) { // constant: no ATTRIB carries it
+        if (const Group* value = find(g, 1))
+            shown = m_decode(value->value);
+    }
+    if (!shown.isEmpty())
+        text(g, true, -1, -1, &shown);
+}
+
+void GeometryBuilder::mtext(Groups all)
+{
+    // Columns come in an embedded object whose group codes repeat the entity's.
+    size_t split = all.size();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].code == 101 && trimmed(all[i].value) == "Embedded Object") {
+            split = i;
+            break;
+        }
+    }
+    const Groups g = all.subspan(0, split);
+    const Groups embedded = all.subspan(split);
     QString raw;
     for (const Group& x : g) {
         if (x.code == 3)
@@ -119,8 +135,17 @@ void GeometryBuilder::mtext(Groups g)
     if (const Group* s = find(g, 7)) {
         style = m_styleByName.value(m_decode(trimmed(s->value)).toUpper(), -1);
     }
-    pushMText(styleOf(g), style, num(g, 10), num(g, 20), num(g, 40), rotation, num(g, 41),
-              static_cast<int>(intOf(g, 71, 1)), raw);
+    // The insertion point and direction are in world coordinates.
+    const double x = num(g, 10), y = num(g, 20);
+    pushMText(styleOf(g), style, x, y, num(g, 40), rotation, num(g, 41),
+              static_cast<int>(std::clamp<long long>(intOf(g, 71, 1), 1, 9)), raw);
+    const long long columnType = embedded.empty() ? 0 : intOf(embedded, 71);
+    const double columns = columnType == 0 ? 0 : double(std::clamp<long long>(intOf(embedded, 72), 0, 100));
+    const double columnHeight = find(g, 46) ? num(g, 46) : num(embedded, 41);
+    put(m_g.numbers, {num(g, 44, 1), double(std::clamp<long long>(intOf(g, 73, 1), 1, 2)),
+                      columnType == 0 ? 0 : std::max(1.0, columns), num(embedded, 44), num(embedded, 45),
+                      columnType == 0 ? 0 : columnHeight});
+    m_g.items.back().count = static_cast<quint32>(m_g.numbers.size()) - m_g.items.back().first;
 }
 
 void GeometryBuilder::pushMText(const Style& style, qint32 textStyle, double x, double y, double height,
@@ -131,7 +156,7 @@ void GeometryBuilder::pushMText(const Style& style, qint32 textStyle, double x, 
     Item& item = m_g.items.back();
     item.style = textStyle;
     item.ref = static_cast<qint32>(m_g.texts.size());
-    m_g.texts.push_back(specialCharacters(mtextPlain(contents)));
+    m_g.texts.push_back(contents);
 }
 
 void GeometryBuilder::insert(Groups g, std::string_view kind)

@@ -20,7 +20,6 @@ constexpr quint64 kCheckEvery = 4096; // primitives and instances between reads 
 constexpr double kDefaultLw = 0.25;  // mm, for "default" lineweights
 constexpr double kThinnest = 0.0;    // a width of 0 is the device's thinnest line
 constexpr double kFontEm = 100;      // texts are laid out at this pixel size, then scaled
-constexpr double kMTextSpacing = 5.0 / 3.0; // line pitch of MTEXT, in text heights
 constexpr double kFinestPeriodMm = 0.1; // a finer linetype pattern plots continuous: a few printer dots
 constexpr double kFlatnessMm = 0.01;    // arcs are dashed along chords this close to them
 constexpr double kDotLength = 0.01;     // device units: a linetype's dot, drawn by its round caps
@@ -48,16 +47,34 @@ struct DrawingPainter::Context
     qint16 byBlockLinetype = dxf::kLtContinuous;
 };
 
-DrawingPainter::DrawingPainter(const dxf::Geometry& geometry, PaintOptions options)
-    : m_g(geometry), m_o(std::move(options))
+// A resolved font at kFontEm pixels with the metrics layouts need.
+struct DrawingPainter::PaintFont
 {
-    if (!m_o.fontFamily.isEmpty())
-        m_font.setFamily(m_o.fontFamily);
-    m_font.setPixelSize(static_cast<int>(kFontEm));
-    m_metrics = QFontMetricsF(m_font);
-    const double cap = m_metrics.capHeight();
-    if (cap > 0)
-        m_capRatio = cap / kFontEm;
+    QFont font;
+    QFontMetricsF metrics{font};
+    double cap = 70;     // cap height, pixels
+    double descent = 0.3; // below the baseline, in cap heights
+};
+
+class DrawingPainter::Measure : public TextMeasure
+{
+public:
+    explicit Measure(DrawingPainter& painter) : m_p(painter) {}
+    double advance(const FontRequest& font, QStringView text) override
+    {
+        const PaintFont& f = m_p.fontFor(font);
+        return f.metrics.horizontalAdvance(text.toString()) / f.cap;
+    }
+    double descent(const FontRequest& font) override { return m_p.fontFor(font).descent; }
+
+private:
+    DrawingPainter& m_p;
+};
+
+DrawingPainter::DrawingPainter(const dxf::Geometry& geometry, PaintOptions options)
+    : m_g(geometry), m_o(std::move(options)),
+      m_fonts(m_o.fonts ? m_o.fonts : &defaultFontResolver()), m_measure(std::make_unique<Measure>(*this))
+{
 }
 
 DrawingPainter::~DrawingPainter() = default;
@@ -67,7 +84,7 @@ bool DrawingPainter::paint(QPainter& painter, const QTransform& worldToDevice, Q
     m_painter = &painter;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setFont(m_font);
+    m_current = nullptr;
     const bool ok = walk(worldToDevice, error);
     painter.restore();
     m_painter = nullptr;
@@ -385,54 +402,148 @@ void DrawingPainter::include(const QRectF& box)
         m_bounds = m_bounds.isNull() ? box : m_bounds.united(box);
 }
 
+FontRequest DrawingPainter::requestOf(qint32 style) const
+{
+    FontRequest r;
+    if (style < 0 || static_cast<size_t>(style) >= m_g.styles.size())
+        return r;
+    const dxf::TextStyle& s = m_g.styles[static_cast<size_t>(style)];
+    r.font = s.family.isEmpty() ? s.font : s.family;
+    r.bigFont = s.bigFont;
+    r.bold = s.bold;
+    r.italic = s.italic;
+    return r;
+}
+
+const DrawingPainter::PaintFont& DrawingPainter::fontFor(const FontRequest& request)
+{
+    const QString key = request.key();
+    if (const auto it = m_paintFonts.constFind(key); it != m_paintFonts.cend())
+        return *it.value();
+    const ResolvedFont r = m_fonts->resolve(request);
+    auto f = std::make_shared<PaintFont>();
+    QStringList families;
+    if (!r.family.isEmpty())
+        families << r.family;
+    if (!r.cjkFamily.isEmpty() && r.cjkFamily != r.family)
+        families << r.cjkFamily;
+    f->font.setFamilies(families);
+    f->font.setBold(r.bold);
+    f->font.setItalic(r.italic);
+    f->font.setPixelSize(static_cast<int>(kFontEm));
+    f->font.setKerning(false); // a run placed piece by piece draws as it was measured
+    f->metrics = QFontMetricsF(f->font);
+    if (f->metrics.capHeight() > 0)
+        f->cap = f->metrics.capHeight();
+    f->descent = f->metrics.descent() / f->cap;
+    return *m_paintFonts.insert(key, std::move(f)).value();
+}
+
+QColor DrawingPainter::runColor(qint32 color, const QColor& item) const
+{
+    if (color == kEntityColor)
+        return item;
+    const bool trueColor = (color & dxf::kTrueColor) != 0;
+    const int aci = trueColor ? 0 : std::clamp(color, 1, 255);
+    const QColor drawn = QColor::fromRgb(QRgb(dxf::paperRgb(trueColor ? color : aci)));
+    return m_o.styles ? m_o.styles->plotColor(aci, drawn) : drawn;
+}
+
 void DrawingPainter::text(const Item& it, const Context& ctx, const QColor& color)
 {
+    if (it.count < 9 || it.ref < 0 || it.ref >= m_g.texts.size())
+        return;
     const double* n = m_g.at(it);
-    QString value = m_g.texts[static_cast<size_t>(it.ref)];
+    QString value = m_g.texts[it.ref];
     if ((it.flags & dxf::Attribute) && m_o.attributeText)
         value = m_o.attributeText(static_cast<int>(n[7]), static_cast<int>(n[8]));
-    const int h = static_cast<int>(n[5]), v = static_cast<int>(n[6]);
-    const double alignX = h == 1 || h == 4 ? 0.5 : h == 2 ? 1.0 : 0.0;
-    const double descent = m_metrics.descent() / (kFontEm * m_capRatio);
-    const double down = h == 4 || v == 2 ? 0.5 : v == 3 ? 1.0 : v == 1 ? -descent : 0.0;
-    textLine(value, QPointF(n[0], n[1]), n[2], n[3], n[4], alignX, down, ctx, color, it.style);
+    TextParams p;
+    p.format.font = requestOf(it.style);
+    p.format.height = n[2];
+    p.format.widthFactor = n[4] > 0 ? n[4] : 1;
+    p.hAlign = static_cast<int>(n[5]);
+    p.vAlign = static_cast<int>(n[6]);
+    if (it.count >= 12) {
+        p.format.oblique = std::clamp(n[9], -85.0, 85.0);
+        const int generation = static_cast<int>(n[10]);
+        p.backward = generation & 2;
+        p.upsideDown = generation & 4;
+        p.fitLength = n[11];
+    }
+    textLine(layoutText(value, p, *m_measure), QPointF(n[0], n[1]), n[3], ctx, color);
 }
 
 void DrawingPainter::mtext(const Item& it, const Context& ctx, const QColor& color)
 {
+    if (it.count < 6 || it.ref < 0 || it.ref >= m_g.texts.size())
+        return;
     const double* n = m_g.at(it);
-    const QStringList lines = m_g.texts[static_cast<size_t>(it.ref)].split(u'\n');
-    const int attachment = std::clamp(static_cast<int>(n[5]), 1, 9);
-    const int row = (attachment - 1) / 3, column = (attachment - 1) % 3;
-    const double block = 1 + (lines.size() - 1) * kMTextSpacing; // in text heights
-    const double top = row == 0 ? 1.0 : row == 1 ? 1.0 - block / 2 : 1.0 - block; // first baseline, down from the anchor
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        textLine(lines[i], QPointF(n[0], n[1]), n[2], n[3], 1.0, column * 0.5, top + i * kMTextSpacing, ctx, color, it.style);
+    MTextParams p;
+    p.format.font = requestOf(it.style);
+    p.format.height = n[2];
+    if (it.style >= 0 && static_cast<size_t>(it.style) < m_g.styles.size()) {
+        const dxf::TextStyle& s = m_g.styles[static_cast<size_t>(it.style)];
+        p.format.widthFactor = s.widthFactor > 0 ? s.widthFactor : 1;
+        p.format.oblique = std::clamp(s.oblique, -85.0, 85.0);
+    }
+    p.width = n[4];
+    p.attachment = static_cast<int>(n[5]);
+    if (it.count >= 12) {
+        p.lineSpacing = n[6];
+        p.spacingStyle = static_cast<int>(n[7]);
+        p.columnCount = static_cast<int>(std::clamp(n[8], 0.0, 100.0));
+        p.columnWidth = n[9];
+        p.gutter = n[10];
+        p.columnHeight = n[11];
+    }
+    textLine(layoutMText(m_g.texts[it.ref], p, *m_measure), QPointF(n[0], n[1]), n[3], ctx, color);
 }
 
-void DrawingPainter::textLine(const QString& line, QPointF anchor, double height, double rotationDeg,
-                              double widthFactor, double alignX, double down, const Context& ctx,
-                              const QColor& color, int)
+void DrawingPainter::textLine(const TextBlock& block, QPointF anchor, double rotationDeg, const Context& ctx,
+                              const QColor& color)
 {
-    if (line.isEmpty() || height <= 0)
+    if (!std::isfinite(rotationDeg) || !std::isfinite(anchor.x()) || !std::isfinite(anchor.y()))
         return;
     const double r = rotationDeg * kPi / 180;
-    const QPointF a = ctx.toDevice.map(anchor);
-    const QPointF x = linear(ctx.toDevice, std::cos(r) * height * widthFactor, std::sin(r) * height * widthFactor);
-    const QPointF y = linear(ctx.toDevice, -std::sin(r) * height, std::cos(r) * height);
-    const double cap = kFontEm * m_capRatio;
-    // Font pixels (y down) to device: one cap height is one text height.
-    const QTransform font(x.x() / cap, x.y() / cap, -y.x() / cap, -y.y() / cap, a.x(), a.y());
-    const double advance = m_metrics.horizontalAdvance(line);
-    const QPointF origin(-alignX * advance, down * cap);
-    if (!m_painter) {
-        include(font.mapRect(QRectF(origin.x(), origin.y() - cap, advance, cap)));
-        return;
+    const double sx = block.mirrorX ? -1 : 1, sy = block.mirrorY ? -1 : 1;
+    // The text's own units (x along it, y up) to the world, then to the device.
+    const QTransform local = QTransform(std::cos(r) * sx, std::sin(r) * sx, -std::sin(r) * sy, std::cos(r) * sy,
+                                        anchor.x(), anchor.y())
+                           * ctx.toDevice;
+    for (const TextRun& run : block.runs) {
+        const TextFormat& f = run.format;
+        if (run.text.isEmpty() || !(f.height > 0) || !std::isfinite(f.height))
+            continue;
+        const PaintFont& font = fontFor(f.font);
+        const double s = f.height / font.cap;
+        // Font pixels (y down) to the text's units: one cap height is the
+        // run's height; the width factor stretches, the oblique angle shears.
+        const QTransform glyphs(s * f.widthFactor, 0, -s * std::tan(f.oblique * kPi / 180), -s, run.origin.x(),
+                                run.origin.y());
+        const QTransform t = glyphs * local;
+        if (!m_painter) {
+            const double advance = font.metrics.horizontalAdvance(run.text);
+            include(t.mapRect(QRectF(0, -font.cap, advance, font.cap * (1 + font.descent))));
+            continue;
+        }
+        if (m_current != &font) {
+            m_painter->setFont(font.font);
+            m_current = &font;
+        }
+        m_painter->setTransform(t);
+        m_painter->setPen(runColor(f.color, color));
+        m_painter->drawText(QPointF(0, 0), run.text);
+        m_painter->resetTransform();
     }
-    m_painter->setTransform(font);
-    m_painter->setPen(color);
-    m_painter->drawText(origin, line);
-    m_painter->resetTransform();
+    if (block.strokes.empty())
+        return;
+    const double scale = stretch(local);
+    for (const TextStroke& line : block.strokes) {
+        QPainterPath path(local.map(line.from));
+        path.lineTo(local.map(line.to));
+        // A pen that grows with the text, as a stroke font's would.
+        stroke(path, runColor(line.color, color), 0.07 * line.height * scale / m_o.devicePerMm);
+    }
 }
 
 } // namespace cadplot

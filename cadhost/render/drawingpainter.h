@@ -6,16 +6,20 @@
 // table.
 
 #include "dxfgeometry.h"
+#include "fontresolver.h"
 #include "linetype.h"
+#include "mtextlayout.h"
 #include "plotcost.h"
 #include "plotstyletable.h"
 
 #include <QFont>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QRectF>
 #include <QTransform>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -28,7 +32,7 @@ struct PaintOptions
     const PlotStyleTable* styles = nullptr; // none: colours as drawn
     bool lineweights = true;
     double devicePerMm = 1;  // device units in one paper millimetre
-    QString fontFamily;      // texts; empty: the painter's default
+    const FontResolver* fonts = nullptr; // text styles to fonts; null: defaultFontResolver()
     // The current value of an attribute of the drawing model, which may have
     // been written since the file was read.
     std::function<QString(int entity, int attribute)> attributeText;
@@ -64,8 +68,15 @@ private:
     void strokeDashes(const Dashes& dashes, const Context& ctx, const QColor& color, double widthMm);
     void text(const dxf::Item& item, const Context& ctx, const QColor& color);
     void mtext(const dxf::Item& item, const Context& ctx, const QColor& color);
-    void textLine(const QString& line, QPointF anchor, double height, double rotationDeg, double widthFactor,
-                  double alignX, double alignY, const Context& ctx, const QColor& color, int style);
+    // A laid-out text at anchor, turned by rotationDeg, in the item's colour
+    // unless a run has its own.
+    void textLine(const TextBlock& block, QPointF anchor, double rotationDeg, const Context& ctx, const QColor& color);
+    struct PaintFont;
+    class Measure;
+    const PaintFont& fontFor(const FontRequest& request);
+    FontRequest requestOf(qint32 style) const;
+    QColor runColor(qint32 color, const QColor& item) const;
+
     void stroke(const QPainterPath& devicePath, const QColor& color, double widthMm);
     void include(const QRectF& deviceBox); // while extents are measured
     bool walk(const QTransform& worldToDevice, QString* error);
@@ -75,9 +86,10 @@ private:
     PaintOptions m_o;
     QPainter* m_painter = nullptr; // null while extents are measured
     QRectF m_bounds;
-    QFont m_font;
-    QFontMetricsF m_metrics{m_font};
-    double m_capRatio = 0.7; // cap height / em of m_font
+    const FontResolver* m_fonts = nullptr;
+    QHash<QString, std::shared_ptr<const PaintFont>> m_paintFonts; // by FontRequest::key()
+    const PaintFont* m_current = nullptr; // the painter's font now
+    std::unique_ptr<Measure> m_measure;
     enum class Stop { No, Cancelled, Primitives, Instances, Nesting } m_stop = Stop::No;
     quint64 m_primitives = 0;
     quint64 m_instances = 0;

@@ -20,7 +20,7 @@ PaintOptions optionsFor(const PlotInput& input, double devicePerMm)
     o.styles = input.setup.useStyles ? input.styles : nullptr;
     o.lineweights = input.setup.lineweights;
     o.devicePerMm = devicePerMm;
-    o.fontFamily = cjkFontFamily();
+    o.fonts = input.fonts;
     o.attributeText = input.attributeText;
     o.cancel = input.cancel;
     o.caps = input.caps;

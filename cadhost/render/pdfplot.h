@@ -20,12 +20,15 @@ struct Geometry;
 
 namespace cadplot {
 
+class FontResolver;
+
 struct PlotInput
 {
     const dxf::Geometry* geometry = nullptr; // null: an empty page
     double limMin[2]{0, 0};
     double limMax[2]{420, 297};
     std::function<QString(int entity, int attribute)> attributeText;
+    const FontResolver* fonts = nullptr; // text styles to fonts; null: defaultFontResolver()
     cadcmd::PageSetup setup;
     QPageSize paper;
     QMarginsF margins;                      // unprintable edges, portrait, mm

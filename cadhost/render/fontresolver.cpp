@@ -1,0 +1,243 @@
+#include "fontresolver.h"
+
+#include <QFile>
+#include <QMutexLocker>
+#include <QTextStream>
+
+#include <fontconfig/fontconfig.h>
+
+namespace cadplot {
+namespace {
+
+// Latin SHX fonts are single-stroke: a plain sans stands in for the simple
+// ones, a serif for the "roman" and "complex" ones. Big fonts hold Asian
+// characters: Japanese (the host's usual drawings), Chinese, Korean. Windows
+// font files are named by their family so that fontconfig's metric aliases
+// apply.
+constexpr const char* kBuiltIn[][2] = {
+    {"txt", "Liberation Sans"}, {"simplex", "Liberation Sans"}, {"romans", "Liberation Sans"},
+    {"isocp", "Liberation Sans"}, {"isoct", "Liberation Sans"}, {"isocp2", "Liberation Sans"},
+    {"isoct2", "Liberation Sans"}, {"isocp3", "Liberation Sans"}, {"isoct3", "Liberation Sans"},
+    {"iso", "Liberation Sans"}, {"greeks", "Liberation Sans"}, {"gbenor", "Liberation Sans"},
+    {"gbeitc", "Liberation Sans:italic"}, {"monotxt", "Liberation Mono"}, {"romand", "Liberation Sans:bold"},
+    {"romanc", "Liberation Serif"}, {"romant", "Liberation Serif:bold"}, {"complex", "Liberation Serif"},
+    {"greekc", "Liberation Serif"}, {"italic", "Liberation Serif:italic"}, {"italicc", "Liberation Serif:italic"},
+    {"italict", "Liberation Serif:italic"}, {"scripts", "Liberation Serif:italic"},
+    {"scriptc", "Liberation Serif:italic"},
+    // Big fonts.
+    {"bigfont", "sans-serif:lang=ja"}, {"extfont", "sans-serif:lang=ja"}, {"extfont2", "sans-serif:lang=ja"},
+    {"extslim", "sans-serif:lang=ja"}, {"extslim2", "sans-serif:lang=ja"}, {"jpn", "sans-serif:lang=ja"},
+    {"kanji", "sans-serif:lang=ja"}, {"gbcbig", "sans-serif:lang=zh-cn"}, {"hztxt", "sans-serif:lang=zh-cn"},
+    {"chineset", "sans-serif:lang=zh-tw"}, {"whgtxt", "sans-serif:lang=ko"}, {"whgdtxt", "sans-serif:lang=ko"},
+    {"whtgtxt", "sans-serif:lang=ko"}, {"whtmtxt", "sans-serif:lang=ko"},
+    // Windows font files.
+    {"arial.ttf", "Arial"}, {"arialbd.ttf", "Arial:bold"}, {"ariali.ttf", "Arial:italic"},
+    {"arialbi.ttf", "Arial:bold:italic"}, {"arialn.ttf", "Arial Narrow"}, {"times.ttf", "Times New Roman"},
+    {"timesbd.ttf", "Times New Roman:bold"}, {"timesi.ttf", "Times New Roman:italic"},
+    {"timesbi.ttf", "Times New Roman:bold:italic"}, {"cour.ttf", "Courier New"},
+    {"courbd.ttf", "Courier New:bold"}, {"isocpeur.ttf", "Liberation Sans"}, {"isocteur.ttf", "Liberation Sans"},
+    {"msgothic.ttc", "sans-serif:lang=ja"}, {"msmincho.ttc", "serif:lang=ja"}, {"meiryo.ttc", "sans-serif:lang=ja"},
+    {"yugothm.ttc", "sans-serif:lang=ja"}, {"yugothr.ttc", "sans-serif:lang=ja"}, {"yumin.ttf", "serif:lang=ja"},
+    {"simsun.ttc", "serif:lang=zh-cn"}, {"simhei.ttf", "sans-serif:lang=zh-cn"}, {"mingliu.ttc", "serif:lang=zh-tw"},
+    {"batang.ttc", "serif:lang=ko"}, {"gulim.ttc", "sans-serif:lang=ko"},
+    // Families that fontconfig does not alias.
+    {"ms gothic", "sans-serif:lang=ja"}, {"ms pgothic", "sans-serif:lang=ja"}, {"ms ui gothic", "sans-serif:lang=ja"},
+    {"ms mincho", "serif:lang=ja"}, {"ms pmincho", "serif:lang=ja"}, {"meiryo", "sans-serif:lang=ja"},
+    {"meiryo ui", "sans-serif:lang=ja"}, {"yu gothic", "sans-serif:lang=ja"}, {"yu mincho", "serif:lang=ja"},
+    {"simsun", "serif:lang=zh-cn"}, {"nsimsun", "serif:lang=zh-cn"}, {"simhei", "sans-serif:lang=zh-cn"},
+    {"mingliu", "serif:lang=zh-tw"}, {"pmingliu", "serif:lang=zh-tw"}, {"arial unicode ms", "sans-serif:lang=ja"},
+};
+
+// The same families under their Japanese and Chinese names.
+constexpr const char16_t* kBuiltInNative[][2] = {
+    {u"ｍｓ ゴシック", u"sans-serif:lang=ja"}, {u"ｍｓ ｐゴシック", u"sans-serif:lang=ja"},
+    {u"ｍｓ 明朝", u"serif:lang=ja"}, {u"ｍｓ ｐ明朝", u"serif:lang=ja"}, {u"メイリオ", u"sans-serif:lang=ja"},
+    {u"游ゴシック", u"sans-serif:lang=ja"}, {u"游明朝", u"serif:lang=ja"}, {u"宋体", u"serif:lang=zh-cn"},
+    {u"黑体", u"sans-serif:lang=zh-cn"}, {u"新細明體", u"serif:lang=zh-tw"},
+};
+
+constexpr const char* kDefaultShx = "txt";
+constexpr const char* kDefaultBigFont = "sans-serif:lang=ja";
+
+QString normalised(const QString& name)
+{
+    QString n = name.trimmed().toLower();
+    if (n.startsWith(u'@')) // vertical variants of Asian fonts
+        n.remove(0, 1);
+    return n;
+}
+
+QString baseName(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+bool hasExtension(const QString& name, const char* ext)
+{
+    return name.endsWith(QLatin1String(ext), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString FontRequest::key() const
+{
+    return font.toLower() + u'|' + bigFont.toLower() + u'|' + QChar(bold ? u'b' : u'-') + QChar(italic ? u'i' : u'-');
+}
+
+FontMap FontMap::builtIn()
+{
+    FontMap map;
+    for (const auto& [name, pattern] : kBuiltIn)
+        map.add(QString::fromLatin1(name), QString::fromLatin1(pattern));
+    for (const auto& [name, pattern] : kBuiltInNative)
+        map.add(QString::fromUtf16(name), QString::fromUtf16(pattern));
+    return map;
+}
+
+void FontMap::add(const QString& name, const QString& pattern)
+{
+    m_patterns.insert(normalised(name), pattern.trimmed());
+}
+
+QString FontMap::lookup(const QString& name) const
+{
+    const QString n = normalised(name);
+    if (const auto it = m_patterns.constFind(n); it != m_patterns.cend())
+        return it.value();
+    return m_patterns.value(baseName(n));
+}
+
+bool FontMap::load(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    constexpr qint64 kMostBytes = 1 << 20; // a map is a few lines
+    if (file.size() > kMostBytes) {
+        *error = QStringLiteral("%1 is not a font map: larger than 1 MiB").arg(path);
+        return false;
+    }
+    QHash<QString, QString> read;
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    int number = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        ++number;
+        const QString text = line.section(u'#', 0, 0).trimmed();
+        if (text.isEmpty())
+            continue;
+        const qsizetype eq = text.indexOf(u'=');
+        const QString name = eq > 0 ? normalised(text.left(eq)) : QString();
+        const QString pattern = eq > 0 ? text.mid(eq + 1).trimmed() : QString();
+        if (name.isEmpty() || pattern.isEmpty()) {
+            *error = QStringLiteral("%1:%2: not \"NAME = FONT\": %3").arg(path).arg(number).arg(line.trimmed());
+            return false;
+        }
+        read.insert(name, pattern);
+    }
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        m_patterns.insert(it.key(), it.value());
+    return true;
+}
+
+FontResolver::FontResolver(FontMap map) : m_map(std::move(map)) {}
+
+QString FontResolver::patternFor(const QString& font, bool* shx) const
+{
+    const QString name = normalised(font);
+    *shx = hasExtension(name, ".shx");
+    if (name.isEmpty())
+        return m_map.lookup(QString::fromLatin1(kDefaultShx));
+    if (QString mapped = m_map.lookup(name); !mapped.isEmpty())
+        return mapped;
+    if (*shx)
+        return m_map.lookup(QString::fromLatin1(kDefaultShx));
+    // A TrueType file the table lacks is usually named after its family.
+    QString family = hasExtension(name, ".ttf") || hasExtension(name, ".ttc") || hasExtension(name, ".otf")
+                         ? baseName(font.trimmed()) : font.trimmed();
+    // fontconfig patterns give '-', ':' and ',' meanings; a family is literal.
+    family.replace(u'\\', QStringLiteral("\\\\")).replace(u'-', QStringLiteral("\\-"))
+        .replace(u':', QStringLiteral("\\:")).replace(u',', QStringLiteral("\\,"));
+    return family;
+}
+
+QString FontResolver::match(const QString& pattern, bool bold, bool italic, bool* gotBold, bool* gotItalic) const
+{
+    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.toUtf8().constData()));
+    if (!p)
+        p = FcPatternCreate();
+    if (bold) {
+        FcPatternDel(p, FC_WEIGHT);
+        FcPatternAddInteger(p, FC_WEIGHT, FC_WEIGHT_BOLD);
+    }
+    if (italic) {
+        FcPatternDel(p, FC_SLANT);
+        FcPatternAddInteger(p, FC_SLANT, FC_SLANT_ITALIC);
+    }
+    int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+    // The pattern's own style words ("Arial:bold") count as asked for.
+    *gotBold = weight >= FC_WEIGHT_BOLD;
+    *gotItalic = slant != FC_SLANT_ROMAN;
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(nullptr, p, &result);
+    QString family;
+    FcChar8* name = nullptr;
+    if (found && FcPatternGetString(found, FC_FAMILY, 0, &name) == FcResultMatch && name)
+        family = QString::fromUtf8(reinterpret_cast<const char*>(name));
+    if (found)
+        FcPatternDestroy(found);
+    FcPatternDestroy(p);
+    return family;
+}
+
+ResolvedFont FontResolver::resolve(const FontRequest& request) const
+{
+    const QString key = request.key();
+    QMutexLocker lock(&m_mutex);
+    if (const auto it = m_cache.constFind(key); it != m_cache.cend())
+        return it.value();
+    ResolvedFont r;
+    bool shx = false;
+    bool bold = false, italic = false;
+    r.family = match(patternFor(request.font, &shx), request.bold, request.italic, &bold, &italic);
+    r.bold = bold;
+    r.italic = italic;
+    QString big = request.bigFont.trimmed().isEmpty() ? QString() : m_map.lookup(request.bigFont);
+    if (big.isEmpty())
+        big = QString::fromLatin1(kDefaultBigFont);
+    bool unusedBold = false, unusedItalic = false;
+    r.cjkFamily = match(big, false, false, &unusedBold, &unusedItalic);
+    m_cache.insert(key, r);
+    return r;
+}
+
+namespace {
+
+FontMap& defaultMap()
+{
+    static FontMap map = FontMap::builtIn();
+    return map;
+}
+
+} // namespace
+
+bool setFontMapFile(const QString& path, QString* error)
+{
+    return defaultMap().load(path, error);
+}
+
+const FontResolver& defaultFontResolver()
+{
+    static const FontResolver resolver(defaultMap());
+    return resolver;
+}
+
+} // namespace cadplot
