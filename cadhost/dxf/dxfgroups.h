@@ -207,8 +207,11 @@ private:
         return Kind::String;
     }
 
+    // code -1: a group code is being read.
     const unsigned char* need(size_t bytes, qint64 where, int code)
     {
+        if (m_data.size() - m_pos < bytes && code < 0)
+            fail(where, u"the file ends inside a group code (truncated?)"_s);
         if (m_data.size() - m_pos < bytes)
             fail(where, u"group %1 is cut short: the file ends inside it (truncated?)"_s.arg(code));
         const auto* at = reinterpret_cast<const unsigned char*>(m_data.data() + m_pos);
@@ -221,13 +224,13 @@ private:
         const qint64 where = static_cast<qint64>(m_pos);
         int code = 0;
         if (m_oneByteCodes) {
-            code = *need(1, where, 0);
+            code = *need(1, where, -1);
             if (code == 255) {
-                const unsigned char* b = need(2, where, 255);
+                const unsigned char* b = need(2, where, -1);
                 code = b[0] | (b[1] << 8);
             }
         } else {
-            const unsigned char* b = need(2, where, 0);
+            const unsigned char* b = need(2, where, -1);
             code = b[0] | (b[1] << 8);
         }
         if (code > kMaxCode)

@@ -328,4 +328,25 @@ TEST(BinaryDxfBadInput, DamagedFilesAreRefusedNamingTheByte)
     }
 }
 
+// Every proper prefix of a binary file is refused: one cut between two
+// groups must not read as a whole drawing.
+TEST(BinaryDxfBadInput, EveryTruncationIsRefused)
+{
+    for (const char* name : {"/ezdxf_r12_bin.dxf", "/titles_r2018_bin.dxf"}) {
+        SCOPED_TRACE(name);
+        const QByteArray whole = fileBytes(kFixtures + QLatin1String(name));
+        ASSERT_GT(whole.size(), 1000);
+        ASSERT_NO_THROW(readDxfModel(whole, u"whole.dxf"_s));
+        qsizetype accepted = 0;
+        for (qsizetype n = 0; n < whole.size(); ++n) {
+            try {
+                readDxfModel(whole.left(n), u"cut.dxf"_s);
+                ++accepted;
+            } catch (const DxfError&) {
+            }
+        }
+        EXPECT_EQ(accepted, 0);
+    }
+}
+
 } // namespace

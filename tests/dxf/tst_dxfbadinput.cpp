@@ -33,7 +33,7 @@ std::vector<BadInput> badInputs()
     const QByteArray entitiesStart = "0\nSECTION\n2\nENTITIES\n";
     return {
         {"empty", "", 0, "empty"},
-        {"binary", bytes("AutoCAD Binary DXF\r\n\x1a\x00\x00\x00SECTION", 33), 0, "binary DXF"},
+        {"binary, cut short", bytes("AutoCAD Binary DXF\r\n\x1a\x00\x00\x00SECTION", 31), 0, "truncated"},
         {"dwg", bytes("AC1015\x00\x00\x00\x00\x01\x02garbage", 19), 0, "DWG"},
         {"plain text", "Hello, world\nthis is no drawing\n", 1, "not a DXF file"},
         {"utf-16 text", bytes("\xff\xfe" "0\x00\n\x00", 6), 1, "not a DXF file"},
