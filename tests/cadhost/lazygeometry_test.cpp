@@ -88,7 +88,8 @@ TEST_F(LazyGeometryPlot, ADrawingIsListedWithoutItsGeometryAndTheFirstPlotMakesI
         if (entity->EntityName() != u"AcDbBlockReference")
             continue;
         auto reference = host::queryInterface<host::IAcadBlockReference>(entity);
-        for (const host::Variant& a : reference->GetAttributes().array().items)
+        const host::Variant attributes = reference->GetAttributes();
+        for (const host::Variant& a : attributes.array().items)
             titles << host::queryInterface<host::IAcadAttributeReference>(a.object())->TextString();
     }
     EXPECT_EQ(titles, QStringList{u"表題欄の値"_s});
