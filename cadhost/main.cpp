@@ -10,6 +10,7 @@
 #include "dxfload.h"
 #include "dxfsave.h"
 #include "dxfreader.h"
+#include "fontresolver.h"
 #include "hostplotter.h"
 #include "hostservice.h"
 #include "interfaces.h"
@@ -23,6 +24,7 @@
 #include <QDBusConnectionInterface>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -113,7 +115,13 @@ int main(int argc, char** argv)
         QStringLiteral("Also write every plot to DIR as <drawing>-<n>.pdf with a line in DIR/plots.tsv, and offer "
                        "the device \"PDF\" that only writes there."),
         QStringLiteral("DIR"));
-    parser.addOptions({busOption, readyOption, generateOption, faultOption, stylesOption, plotDirOption});
+    const QCommandLineOption fontMapOption(
+        QStringLiteral("font-map"),
+        QStringLiteral("Map the fonts text styles name to installed ones by the lines of FILE, \"NAME = FONT\" "
+                       "(FONT a fontconfig pattern), over the built-in table (default: $XDG_CONFIG_HOME/cadhost/"
+                       "fonts.map when it exists)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({busOption, readyOption, generateOption, faultOption, stylesOption, plotDirOption, fontMapOption});
     parser.process(app);
 
     if (const QString mismatch = cadhost::interfaceNameMismatch(); !mismatch.isEmpty())
@@ -138,6 +146,11 @@ int main(int argc, char** argv)
         if (parser.isSet(folder) && !QFileInfo(parser.value(folder)).isDir())
             return fail(QStringLiteral("--%1: no folder %2").arg(folder.names().first(), parser.value(folder)), 2);
     }
+    const QString fontMap = parser.isSet(fontMapOption)
+        ? parser.value(fontMapOption)
+        : QStandardPaths::locate(QStandardPaths::GenericConfigLocation, QStringLiteral("cadhost/fonts.map"));
+    if (QString error; !fontMap.isEmpty() && !cadplot::setFontMapFile(fontMap, &error))
+        return fail(QStringLiteral("--font-map: %1").arg(error), 2);
     model->saver = cad::saveDrawing;
     const cadplot::PlotterOptions plotterOptions{parser.value(stylesOption), parser.value(plotDirOption)};
     model->plotter = std::make_shared<cadplot::HostPlotter>(plotterOptions);

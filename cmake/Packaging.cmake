@@ -33,7 +33,9 @@ set(CPACK_STRIP_FILES ON)
 # translations (the message boxes' buttons) are loaded at run time, so no
 # library names them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk, dbus-daemon, libglib2.0-bin")
+# Plotted text: text styles map to these families (Arial and Times to Liberation, SHX fonts and
+# Japanese big fonts to Liberation and IPA); Noto CJK covers Chinese and Korean big fonts.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation2, fonts-ipafont-gothic | fonts-noto-cjk, fonts-ipafont-mincho | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, dbus-daemon, libglib2.0-bin")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
