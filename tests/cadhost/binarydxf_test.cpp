@@ -48,8 +48,8 @@ QJsonArray ezdxf(const QStringList& args)
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
 
-// The model and the geometry of both reads, field by field.
-void expectSameDrawing(const DxfDrawing& ascii, const DxfDrawing& binary)
+// The drawing model of both reads, field by field.
+void expectSameModel(const DxfDrawing& ascii, const DxfDrawing& binary)
 {
     EXPECT_EQ(binary.acadVer, ascii.acadVer);
     EXPECT_EQ(binary.codePage, ascii.codePage);
@@ -78,6 +78,12 @@ void expectSameDrawing(const DxfDrawing& ascii, const DxfDrawing& binary)
             EXPECT_EQ(b.attribs[k].textOffset < 0, a.attribs[k].textOffset < 0);
         }
     }
+}
+
+// The model and the geometry of both reads.
+void expectSameDrawing(const DxfDrawing& ascii, const DxfDrawing& binary)
+{
+    expectSameModel(ascii, binary);
     ASSERT_TRUE(ascii.geometry && binary.geometry);
     const dxf::Geometry& ga = *ascii.geometry;
     const dxf::Geometry& gb = *binary.geometry;
@@ -124,17 +130,18 @@ TEST_P(BinaryDxf, ReadsAsTheAsciiTwin)
             EXPECT_EQ(decoder.decode(std::string_view(raw.constData(), size_t(raw.size()))), a.text);
         }
 
-    // Opening reads the model alone, and the same.
-    const DxfDrawing model = readDxfModel(binaryBytes, name);
-    EXPECT_FALSE(model.geometry);
-    ASSERT_EQ(model.modelSpace.size(), binary.modelSpace.size());
-    for (qsizetype i = 0; i < model.modelSpace.size(); ++i) {
-        EXPECT_EQ(model.modelSpace[i].handle, binary.modelSpace[i].handle);
-        ASSERT_EQ(model.modelSpace[i].attribs.size(), binary.modelSpace[i].attribs.size());
-        for (qsizetype k = 0; k < model.modelSpace[i].attribs.size(); ++k) {
-            EXPECT_EQ(model.modelSpace[i].attribs[k].text, binary.modelSpace[i].attribs[k].text);
-            EXPECT_EQ(model.modelSpace[i].attribs[k].textOffset, binary.modelSpace[i].attribs[k].textOffset);
-        }
+    // Opening reads the model alone, and the same, in either format.
+    const QByteArray asciiBytes = fileBytes(kFixtures + u'/' + name + u".dxf"_s);
+    for (const QByteArray* bytes : {&binaryBytes, &asciiBytes}) {
+        const DxfDrawing full = readDxfData(*bytes, name);
+        const DxfDrawing model = readDxfModel(*bytes, name);
+        EXPECT_FALSE(model.geometry);
+        expectSameModel(full, model);
+        for (qsizetype i = 0; i < model.modelSpace.size() && i < full.modelSpace.size(); ++i)
+            for (qsizetype k = 0; k < model.modelSpace[i].attribs.size() && k < full.modelSpace[i].attribs.size(); ++k) {
+                EXPECT_EQ(model.modelSpace[i].attribs[k].textOffset, full.modelSpace[i].attribs[k].textOffset);
+                EXPECT_EQ(model.modelSpace[i].attribs[k].textLength, full.modelSpace[i].attribs[k].textLength);
+            }
     }
 }
 
