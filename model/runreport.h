@@ -27,6 +27,7 @@ struct RunReportEntry
     QString sent;    // what was sent to the host, as readable text
     RunOutcome outcome = RunOutcome::Done;
     QString detail;
+    QString file; // a plot the host wrote to a file: that file
 };
 
 class RunReport

@@ -93,15 +93,18 @@ QString lispLoadCommand(const QString& lispPath)
 }
 
 QString plotAnswerText(const QString& printer, const QString& paper, const QString& scaleText,
-                       const QString& plotStyle)
+                       const QString& plotStyle, const QString& layout, const QString& outputFile)
 {
-    QString text = QStringLiteral("PLOT\rY\rmodel\r");
+    QString text = QStringLiteral("PLOT\rY\r") + (layout.isEmpty() ? QStringLiteral("model") : layout) + kCR;
     for (const QString& answer : {printer, paper, QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("N"),
                                   QStringLiteral("L"), scaleText, QStringLiteral("C"), QStringLiteral("Y"), plotStyle,
-                                  QStringLiteral("Y"), QStringLiteral("A"), QStringLiteral("N"), QStringLiteral("N"),
-                                  QStringLiteral("Y")})
+                                  QStringLiteral("Y"), QStringLiteral("A")})
         text += answer + kCR;
-    return text;
+    if (!outputFile.isEmpty())
+        text += QStringLiteral("Y") + kCR + outputFile + kCR;
+    else
+        text += QStringLiteral("N") + kCR;
+    return text + QStringLiteral("N") + kCR + QStringLiteral("Y") + kCR;
 }
 
 void Button4Click(bool& runFlag, IDialogs& dialogs)
@@ -214,8 +217,9 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
             const QString command = w.runOnPlotCommand ? w.runOnPlotCommand() : QString();
             if (!command.isEmpty())
                 sent << command + kCR;
+            const QString file = options.outputFile ? options.outputFile(row) : QString();
             const QString plotText = plotAnswerText(s.printer, s.paper, QStringLiteral("1:") + formatFixed(scale, 3),
-                                                    c.LastCtbStb);
+                                                    c.LastCtbStb, options.layout, file);
             entry.detail = s.lispNote;
 
             if (!options.dryRun) {
@@ -263,6 +267,8 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
             } else {
                 sent << (vba ? QStringLiteral("PlotToDevice(%1)").arg(c.printers.selectedText()) : plotText);
             }
+            if (!file.isEmpty() && entry.outcome == RunOutcome::Done && !options.dryRun)
+                entry.file = file;
             // The plot takes the limits as they are; the line says what they leave out.
             if (const QString limits = grid.warning(kLimWCol, row); !limits.isEmpty())
                 entry.detail += (entry.detail.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("警告: ") + limits;

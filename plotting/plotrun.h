@@ -34,6 +34,13 @@ struct PlotRunWindow
 struct PlotRunOptions
 {
     bool dryRun = false; // record what would be sent, send nothing to the host
+    // The PLOT command's layout answer instead of "model" (the command line's
+    // --layout); the window never sets it.
+    QString layout;
+    // Plots to files instead of the device (a set PDF): the file for the
+    // drawing of a row (1-based). The PLOT answers then say so; PlotToDevice
+    // cannot, so the run refuses --vba with it.
+    std::function<QString(int row)> outputFile;
     // Called as each drawing's line is added to the report.
     std::function<void(const RunReportEntry&)> onEntry;
 };
@@ -43,8 +50,10 @@ struct PlotRunOptions
 QString lispLoadCommand(const QString& lispPath);
 
 // The 18 PLOT answers, each ended by CR.
+// layout: the layout answer; empty answers "model", as the window always does.
+// outputFile: when not empty, the plot is written to this file.
 QString plotAnswerText(const QString& printer, const QString& paper, const QString& scaleText,
-                       const QString& plotStyle);
+                       const QString& plotStyle, const QString& layout = {}, const QString& outputFile = {});
 
 // Runs the whole plot run as "印刷" does. The report tells what happened to
 // every visited row; it is empty when the run ended before plotting (no

@@ -22,7 +22,8 @@ const QList<Command>& commands()
          {},
          runList},
         {QStringLiteral("plot"),
-         QStringLiteral("plot [--printer NAME] [--paper NAME] [--style NAME] [--rows LIST | --all] [--vba] [--dry-run]"),
+         QStringLiteral("plot [--printer NAME] [--paper NAME] [--style NAME] [--rows LIST | --all] [--layout NAME]\n"
+                        "     [--pdf FILE.pdf] [--vba] [--dry-run]"),
          QStringLiteral("Acquire, then plot the chosen drawings as the window's 印刷 does, and print the report."),
          QStringLiteral("Acquires as `list` does, takes the printer, paper and plot style table as the window would\n"
                         "(the stored LastPrinter and LastCtbStb, the first paper with \"A4\") unless options give them,\n"
@@ -35,6 +36,10 @@ const QList<Command>& commands()
           {QStringLiteral("style"), QStringLiteral("NAME"), QStringLiteral("Plot style table.")},
           {QStringLiteral("rows"), QStringLiteral("LIST"), QStringLiteral("Rows to plot, e.g. 1,3-5 (default: all).")},
           {QStringLiteral("all"), QString(), QStringLiteral("Plot every listed drawing (the default).")},
+          {QStringLiteral("pdf"), QStringLiteral("FILE.pdf"),
+           QStringLiteral("Plot through the host's PDF device into one PDF, a page and a bookmark per drawing.")},
+          {QStringLiteral("layout"), QStringLiteral("NAME"),
+           QStringLiteral("Plot this paper space layout of each drawing instead of model space.")},
           {QStringLiteral("vba"), QString(), QStringLiteral("Plot through the host's plot object instead of PLOT.")},
           {QStringLiteral("dry-run"), QString(), QStringLiteral("Print the command texts it would send; send none.")}},
          {},

@@ -8,6 +8,9 @@
 #include "table.h"
 #include "drawings/drawinglist.h"
 #include "plotting/plotrun.h"
+#include "plotting/setpdf.h"
+
+#include <QTemporaryDir>
 
 namespace cli {
 
@@ -43,6 +46,28 @@ void choose(ChoiceList& list, const QString& text, const QString& what, const QS
 }
 
 const QString kChoicesListing = QStringLiteral("tarnwick choices");
+
+// The host's own PDF device, which a set PDF is plotted through.
+const QString kPdfDevice = QStringLiteral("PDF");
+
+// A sheet's outline entry: its number, its file name and the value of the
+// first definition column when there is one.
+QString sheetTitle(Session& session, int row)
+{
+    const GridModel& list = session.drawingList();
+    const GridModel& info = session.infoGrid();
+    QStringList parts{list.cell(0, row), list.cell(kFileNameCol, row)};
+    if (info.cols() > 5) { // n + 5 columns: the first definition is column 2
+        for (int r = 1; r < info.rows(); ++r) {
+            if (info.cell(0, r) != list.cell(0, row))
+                continue;
+            if (!info.cell(2, r).trimmed().isEmpty())
+                parts << info.cell(2, r).trimmed();
+            break;
+        }
+    }
+    return parts.join(QLatin1Char(' '));
+}
 
 // Picks the printer and lists its papers, as a pick in the window does;
 // PaperQueryError (no papers listed) when the printer cannot be asked.
@@ -114,15 +139,33 @@ int runPlot(const Invocation& inv)
     const QCommandLineParser& o = inv.options;
     if (o.isSet(QStringLiteral("rows")) && o.isSet(QStringLiteral("all")))
         throw UsageError{QStringLiteral("--rows and --all exclude each other")};
+    const QString setPdf = o.value(QStringLiteral("pdf"));
+    if (o.isSet(QStringLiteral("pdf"))) {
+        if (setPdf.trimmed().isEmpty())
+            throw UsageError{QStringLiteral("--pdf takes the file to write")};
+        if (o.isSet(QStringLiteral("vba")))
+            throw UsageError{QStringLiteral("--pdf plots with the PLOT command to files; the plot object of --vba cannot")};
+        if (o.isSet(QStringLiteral("printer")) && o.value(QStringLiteral("printer")) != kPdfDevice)
+            throw UsageError{QStringLiteral("--pdf plots through the host's PDF device, not '%1'")
+                                 .arg(o.value(QStringLiteral("printer")))};
+    }
+    const QString layout = o.value(QStringLiteral("layout"));
+    if (o.isSet(QStringLiteral("layout"))) {
+        // The name is one answer of the PLOT command: a line break would answer the prompts after it.
+        if (layout.trimmed().isEmpty() || layout.contains(u'\r') || layout.contains(u'\n'))
+            throw UsageError{QStringLiteral("--layout takes a layout name on one line")};
+        if (o.isSet(QStringLiteral("vba")))
+            throw UsageError{QStringLiteral("--layout answers the PLOT command; the plot object of --vba plots model space")};
+    }
     const Context& ctx = inv.context;
     Session session(ctx.programPath, *ctx.connector, ctx.printers, *ctx.err);
     session.acquire(Session::PlotChoicesNeeded::Yes);
     session.checkLimits(); // the report warns on drawings whose limits leave some of them out
     GridModel& grid = session.drawingList();
     PlotChoices& choices = session.plotChoices();
-    if (o.isSet(QStringLiteral("printer"))) {
+    if (o.isSet(QStringLiteral("printer")) || o.isSet(QStringLiteral("pdf"))) {
         try {
-            choosePrinter(session, o.value(QStringLiteral("printer")));
+            choosePrinter(session, o.isSet(QStringLiteral("pdf")) ? kPdfDevice : o.value(QStringLiteral("printer")));
         } catch (const PaperQueryError&) {
             choices.papers.clear(); // as in the window: no paper chosen
         }
@@ -159,6 +202,14 @@ int runPlot(const Invocation& inv)
     w.tickedCount = [&grid] { return tickedCount(grid); };
     PlotRunOptions options;
     options.dryRun = o.isSet(QStringLiteral("dry-run"));
+    options.layout = layout;
+    // Each sheet of a set PDF is plotted to a file of its own, merged at the end.
+    QTemporaryDir sheets;
+    if (o.isSet(QStringLiteral("pdf"))) {
+        if (!sheets.isValid())
+            throw CommandError{QStringLiteral("tarnwick: 一時フォルダーを作れません: %1").arg(sheets.errorString())};
+        options.outputFile = [&sheets](int row) { return sheets.filePath(QStringLiteral("sheet-%1.pdf").arg(row, 4, 10, QLatin1Char('0'))); };
+    }
     // Each drawing's line is out as soon as it ends, so an interrupted run
     // still shows what was done.
     QTextStream& out = *ctx.out;
@@ -173,12 +224,36 @@ int runPlot(const Invocation& inv)
 
     *ctx.out << report.summary(options.dryRun ? QStringLiteral("印刷予定") : QStringLiteral("印刷")) << '\n';
     ctx.out->flush();
+    bool setFailed = false;
+    if (o.isSet(QStringLiteral("pdf")) && !options.dryRun) {
+        // The sheets the host wrote, in list order; failed ones are left out.
+        QList<SetPdfSheet> set;
+        for (const RunReportEntry& e : report.entries()) {
+            if (e.outcome != RunOutcome::Done || e.file.isEmpty())
+                continue;
+            const int row = e.file.section(QLatin1Char('-'), -1).section(QLatin1Char('.'), 0, 0).toInt();
+            set.append({e.file, sheetTitle(session, row)});
+        }
+        if (set.isEmpty()) {
+            *ctx.err << QStringLiteral("tarnwick: 印刷された図面がないので %1 は書きません").arg(setPdf) << Qt::endl;
+            setFailed = true;
+        } else {
+            try {
+                const int pages = writeSetPdf(set, setPdf);
+                *ctx.out << QStringLiteral("PDF: %1 (%2 ページ)").arg(setPdf).arg(pages) << '\n';
+                ctx.out->flush();
+            } catch (const SetPdfError& e) {
+                *ctx.err << QStringLiteral("tarnwick: PDF を書けませんでした: %1").arg(e.message()) << Qt::endl;
+                setFailed = true;
+            }
+        }
+    }
     if (!options.dryRun && !report.entries().isEmpty()) {
         const QString path = RunReport::stateFilePath(QStringLiteral("plot-runs.tsv"));
         if (!report.appendTsv(path))
             *ctx.err << QStringLiteral("tarnwick: %1 に記録できませんでした").arg(path) << Qt::endl;
     }
-    return report.anyNotDone() ? kExitFailure : kExitOk;
+    return report.anyNotDone() || setFailed ? kExitFailure : kExitOk;
 }
 
 } // namespace cli

@@ -180,7 +180,11 @@ TEST_F(CommandLineTest, ListPrintsWhatTheWindowShows)
     const QList<QStringList> printed = cli::parseTsv(r.out);
     ASSERT_EQ(printed.size(), 4) << r.out.toStdString();
     EXPECT_EQ(printed[0], (QStringList{u"No."_s, u"ファイル名"_s, u"Lim W"_s, u"Lim H"_s, u"at A3"_s, u"at A4"_s,
-                                       u"SHEET"_s, u"PAGE"_s, u"図面名称"_s, u"シート"_s, u"folder"_s}));
+                                       u"SHEET"_s, u"PAGE"_s, u"図面名称"_s, u"シート"_s, u"folder"_s,
+                                       u"limits"_s, u"extents"_s}));
+    // This host cannot measure what its drawings draw: the check says so.
+    for (QStringList& row : expected)
+        row << u"unknown"_s << QString();
     EXPECT_EQ(printed.mid(1), expected);
     EXPECT_EQ(printed[1][0], u"4"_s) << "sorted by sheet number as text: empty first";
     EXPECT_EQ(printed[2][8], u"配置図\t\"q\""_s) << "10 before 9";
@@ -462,6 +466,28 @@ TEST_F(CommandLineTest, PlotDryRunSendsNothingAndPlotRunsTheChosenRows)
     const CliRun failed = run({u"plot"_s, u"--printer"_s, u"Laser"_s, u"--style"_s, u"acad.ctb"_s}, &hostConnector);
     EXPECT_EQ(failed.rc, cli::kExitFailure);
     EXPECT_TRUE(failed.out.contains(u"failed"_s)) << failed.out.toStdString() << failed.err.toStdString();
+}
+
+// --layout answers the PLOT command's layout prompt with the name, for
+// every drawing; it is refused where it would change other answers.
+TEST_F(CommandLineTest, PlotLayoutAnswersTheLayoutPromptWithTheName)
+{
+    auto host = sheetHost();
+    const FakePrinters hostDevices = officeAndPdf();
+    host->plotter = std::make_shared<RecordingPlotter>(hostDevices, *host);
+    cad::InProcessConnector hostConnector(host);
+    const CliRun dry = run({u"plot"_s, u"--style"_s, u"acad.ctb"_s, u"--layout"_s, u"Sheet 1"_s, u"--dry-run"_s},
+                           &hostConnector);
+    EXPECT_EQ(dry.rc, cli::kExitOk) << dry.err.toStdString();
+    EXPECT_TRUE(dry.out.contains(u"PLOT\\rY\\rSheet 1\\rLaser\\rA4\\r"_s)) << dry.out.toStdString();
+    EXPECT_FALSE(dry.out.contains(u"\\rmodel\\r"_s));
+    for (const QStringList& args : {QStringList{u"--layout"_s, u""_s}, QStringList{u"--layout"_s, u"A\nY"_s},
+                                    QStringList{u"--layout"_s, u"A\rY"_s},
+                                    QStringList{u"--layout"_s, u"Sheet 1"_s, u"--vba"_s}}) {
+        const CliRun bad = run(QStringList{u"plot"_s, u"--style"_s, u"acad.ctb"_s} + args, &hostConnector);
+        EXPECT_EQ(bad.rc, cli::kExitUsage) << args.join(u' ').toStdString();
+    }
+    EXPECT_TRUE(host->commands.isEmpty());
 }
 
 // A printer, paper or plot style name the lists lack ends the command with

@@ -9,6 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include "cadhost/model/inprocess.h"
 #include "config/attdefs.h"
 #include "qtdialogs.h"
@@ -666,6 +669,51 @@ namespace {
 // The host cannot carry the plots out (its plot folder is gone): each
 // drawing is reported failed with the host's reason, and the program says so
 // by its exit code. A printer nobody offers is refused before anything is sent.
+// One PDF for the set: a page per row in list order, each with its
+// drawing's title on it, and an outline entry per row named from the row.
+TEST_F(PlotCommand, ASetPdfHasAPageAndABookmarkPerRowInListOrder)
+{
+    const QString set = dir.filePath(u"set.pdf"_s);
+    const ProgramRun plot = runProgram(dir, bus.address(), {u"plot"_s, u"--pdf"_s, set, u"--paper"_s, u"A3"_s,
+                                                            u"--style"_s, u"monochrome.ctb"_s});
+    ASSERT_EQ(plot.rc, 0) << plot.out.toStdString() << plot.err.toStdString();
+    const int sheets = int(rows.size()) - 1;
+    EXPECT_TRUE(plot.out.contains(u"PDF: %1 (%2 ページ)"_s.arg(set).arg(sheets))) << plot.out.toStdString();
+
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(set).constData());
+    const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    ASSERT_EQ(int(pages.size()), sheets);
+    QPDFOutlineDocumentHelper outline(pdf);
+    const auto entries = outline.getTopLevelOutlines();
+    ASSERT_EQ(int(entries.size()), sheets);
+    const int titleCol = int(rows[0].indexOf(u"図面名称"_s));
+    ASSERT_GT(titleCol, 0);
+    for (int i = 0; i < sheets; ++i) {
+        const QStringList& row = rows[i + 1];
+        QPDFOutlineObjectHelper entry = entries[size_t(i)];
+        EXPECT_EQ(QString::fromStdString(entry.getTitle()), row[0] + u" "_s + row[1] + u" "_s + row[8]);
+        EXPECT_EQ(entry.getDestPage().getObjGen(), pages[size_t(i)].getObjectHandle().getObjGen());
+        QProcess text;
+        text.start(u"pdftotext"_s, {u"-f"_s, QString::number(i + 1), u"-l"_s, QString::number(i + 1), set, u"-"_s});
+        ASSERT_TRUE(text.waitForFinished(30000));
+        EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(row[titleCol]))
+            << "page " << i + 1 << " holds " << row[titleCol].toStdString();
+    }
+}
+
+// A set of which no sheet plots writes no PDF and fails.
+TEST_F(PlotCommand, ASetPdfOfNoPlottedSheetIsNotWritten)
+{
+    const QString set = dir.filePath(u"set.pdf"_s);
+    ASSERT_TRUE(QDir(plotDir).removeRecursively()); // the host's device has nowhere to record: every plot fails
+    const ProgramRun plot = runProgram(dir, bus.address(), {u"plot"_s, u"--pdf"_s, set, u"--rows"_s, u"1-2"_s,
+                                                            u"--style"_s, u"monochrome.ctb"_s});
+    EXPECT_EQ(plot.rc, 1) << plot.out.toStdString();
+    EXPECT_FALSE(QFile::exists(set));
+    EXPECT_TRUE(plot.err.contains(u"書きません"_s)) << plot.err.toStdString();
+}
+
 TEST_F(PlotCommand, PlotsTheHostRefusesAreFailedDrawings)
 {
     ASSERT_TRUE(QDir(plotDir).removeRecursively());
