@@ -3,7 +3,6 @@
 #include "drawingpainter.h"
 #include "dxfgeometry.h"
 
-#include <QFontDatabase>
 #include <QIODevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -55,19 +54,6 @@ bool cancelled(const PlotInput& input, QString* error)
 }
 
 } // namespace
-
-QString cjkFontFamily()
-{
-    static const QString family = [] {
-        const QStringList installed = QFontDatabase::families();
-        for (const char* name : {"IPAGothic", "IPAexGothic", "Noto Sans CJK JP", "Noto Sans Mono CJK JP"}) {
-            if (installed.contains(QLatin1String(name)))
-                return QString::fromLatin1(name);
-        }
-        return QString();
-    }();
-    return family;
-}
 
 std::optional<QRectF> plotArea(const PlotInput& input, QString* error)
 {

@@ -56,7 +56,4 @@ std::optional<QRectF> drawnExtents(const PlotInput& input, QString* error);
 // buffer and keep it only on success. Safe to run off the main thread.
 bool writePdf(const PlotInput& input, QIODevice* out, QString* error);
 
-// A family that can show Japanese text, or empty when none is installed.
-QString cjkFontFamily();
-
 } // namespace cadplot
