@@ -155,8 +155,7 @@ class BinarySource
 public:
     BinarySource(Bytes data, const QString& fileName) : m_data(data), m_pos(kBinarySentinel.size()), m_fileName(fileName)
     {
-        // The first group is "0 SECTION": with one-byte codes the string follows the 0 at once.
-        m_oneByteCodes = m_data.size() > m_pos + 1 && m_data[m_pos + 1] != '\0';
+        m_oneByteCodes = oneByteCodes();
     }
 
     [[noreturn]] void fail(qint64 where, const QString& detail) const
@@ -205,6 +204,25 @@ private:
         if (in(290, 299))
             return Kind::Bool;
         return Kind::String;
+    }
+
+    // R12 and older write one-byte codes. The version is near the start:
+    // "9 $ACADVER" then its group 1, whose code tells the width. Without
+    // it, the first group decides: "0 SECTION" has its string right after
+    // a one-byte 0.
+    bool oneByteCodes() const
+    {
+        constexpr Bytes kVariable{"$ACADVER\0", 9};
+        const Bytes head = m_data.substr(0, 1024);
+        const size_t at = head.find(kVariable);
+        if (at != Bytes::npos && at + kVariable.size() + 2 < head.size()) {
+            const Bytes after = head.substr(at + kVariable.size());
+            if (after[0] == 1 && after[1] == 'A')
+                return true;
+            if (after[0] == 1 && after[1] == 0)
+                return false;
+        }
+        return m_data.size() > m_pos + 1 && m_data[m_pos + 1] != '\0';
     }
 
     // code -1: a group code is being read.

@@ -151,6 +151,32 @@ INSTANTIATE_TEST_SUITE_P(Drawings, BinaryDxf,
                          ::testing::Values("ezdxf_r12", "r12_by_hand", "cp932_r2000", "titleblocks_r2010",
                                            "titles_r2018", "empty_r2018", "plot_frame", "A-101", "M-201"));
 
+// The width of the group codes comes from $ACADVER: a comment first (999,
+// which takes the escape in R12) does not hide it.
+TEST(BinaryDxfCodes, ACommentFirstDoesNotHideTheCodeWidth)
+{
+    const QByteArray sentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
+    const struct
+    {
+        const char* name;
+        QByteArray comment;
+    } cases[] = {
+        {"/ezdxf_r12_bin.dxf", QByteArray("\xff\xe7\x03written by hand\0", 19)},
+        {"/titles_r2018_bin.dxf", QByteArray("\xe7\x03written by hand\0", 18)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray plain = fileBytes(kFixtures + QLatin1String(c.name));
+        ASSERT_TRUE(plain.startsWith(sentinel));
+        const QByteArray commented = sentinel + c.comment + plain.mid(sentinel.size());
+        const DxfDrawing expected = readDxfData(plain, u"plain.dxf"_s);
+        DxfDrawing read;
+        ASSERT_NO_THROW(read = readDxfData(commented, u"commented.dxf"_s));
+        expectSameDrawing(expected, read);
+        ASSERT_FALSE(read.modelSpace.isEmpty());
+    }
+}
+
 struct Write
 {
     int insert; // the n-th INSERT of model space
