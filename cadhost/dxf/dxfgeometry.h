@@ -70,7 +70,8 @@ enum class Kind : quint8 {
               // optionally oblique (degrees), generation flags (2 backward, 4 upside down), the distance
               // between the two points of an aligned or fit text; its text as the entity holds it (%% codes)
     MText,    // x y height rotation width attachment; optionally line spacing factor and style, column
-              // count, width, gutter and height; its text as the entity holds it (format codes)
+              // count, width, gutter and height, 1 when mirrored (seen from below); its text as the
+              // entity holds it (format codes)
     Insert,   // x y, the block's x and y axes (2 numbers each), columns rows, column and row step (2 each)
     Segments, // x1 y1 x2 y2 per segment: separate straight lines (hatch pattern lines, wireframes), drawn continuous
     Ray,      // x y dx dy: a construction line from (x y) along (dx dy), both ways with BothWays; clipped to the page

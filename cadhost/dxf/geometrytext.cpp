@@ -128,14 +128,17 @@ void GeometryBuilder::mtext(Groups all)
     }
     if (const Group* last = find(g, 1))
         raw += m_decode(last->value);
-    double rotation = num(g, 50);
-    if (find(g, 11))
-        rotation = std::atan2(num(g, 21), num(g, 11)) / kDeg;
+    // The direction (group 11) is in world coordinates, an angle (50) in the
+    // entity's plane; a plane seen from below mirrors the text.
+    const Ocs ocs = ocsOf(g);
+    const double angle = num(g, 50) * kDeg;
+    const auto dir = find(g, 11) ? std::array<double, 2>{num(g, 11), num(g, 21)}
+                                 : ocs.vector(std::cos(angle), std::sin(angle));
+    const double rotation = std::atan2(dir[1], dir[0]) / kDeg;
     qint32 style = -1;
     if (const Group* s = find(g, 7)) {
         style = m_styleByName.value(m_decode(trimmed(s->value)).toUpper(), -1);
     }
-    // The insertion point and direction are in world coordinates.
     const double x = num(g, 10), y = num(g, 20);
     pushMText(styleOf(g), style, x, y, num(g, 40), rotation, num(g, 41),
               static_cast<int>(std::clamp<long long>(intOf(g, 71, 1), 1, 9)), raw);
@@ -144,7 +147,7 @@ void GeometryBuilder::mtext(Groups all)
     const double columnHeight = find(g, 46) ? num(g, 46) : num(embedded, 41);
     put(m_g.numbers, {num(g, 44, 1), double(std::clamp<long long>(intOf(g, 73, 1), 1, 2)),
                       columnType == 0 ? 0 : std::max(1.0, columns), num(embedded, 44), num(embedded, 45),
-                      columnType == 0 ? 0 : columnHeight});
+                      columnType == 0 ? 0 : columnHeight, ocs.mirrored() ? 1.0 : 0.0});
     m_g.items.back().count = static_cast<quint32>(m_g.numbers.size()) - m_g.items.back().first;
 }
 
@@ -159,30 +162,26 @@ void GeometryBuilder::pushMText(const Style& style, qint32 textStyle, double x, 
     m_g.texts.push_back(contents);
 }
 
-void GeometryBuilder::insert(Groups g, std::string_view kind)
+void GeometryBuilder::insert(Groups g)
 {
     const Group* name = find(g, 2);
     if (!name) {
-        unknown(kind == "2" ? "INSERT" : "DIMENSION");
+        unknown("INSERT");
         return;
     }
     auto& n = m_g.numbers;
-    if (kind != "2") { // a dimension draws its block where it stands
-        put(n, {0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0});
-    } else {
-        const Ocs ocs = ocsOf(g);
-        const auto p = ocs.point(num(g, 10), num(g, 20), num(g, 30));
-        const double r = num(g, 50) * kDeg;
-        const double sx = num(g, 41, 1), sy = num(g, 42, 1);
-        // The block's x and y axes in the world: OCS · rotation · scale.
-        const auto ux = ocs.vector(std::cos(r), std::sin(r));
-        const auto uy = ocs.vector(-std::sin(r), std::cos(r));
-        const double columns = double(std::clamp<long long>(intOf(g, 70, 1), 1, 32767));
-        const double rows = double(std::clamp<long long>(intOf(g, 71, 1), 1, 32767));
-        const double cs = num(g, 44), rs = num(g, 45);
-        put(n, {p[0], p[1], ux[0] * sx, ux[1] * sx, uy[0] * sy, uy[1] * sy, columns, rows,
-                           ux[0] * cs, ux[1] * cs, uy[0] * rs, uy[1] * rs});
-    }
+    const Ocs ocs = ocsOf(g);
+    const auto p = ocs.point(num(g, 10), num(g, 20), num(g, 30));
+    const double r = num(g, 50) * kDeg;
+    const double sx = num(g, 41, 1), sy = num(g, 42, 1);
+    // The block's x and y axes in the world: OCS · rotation · scale.
+    const auto ux = ocs.vector(std::cos(r), std::sin(r));
+    const auto uy = ocs.vector(-std::sin(r), std::cos(r));
+    const double columns = double(std::clamp<long long>(intOf(g, 70, 1), 1, 32767));
+    const double rows = double(std::clamp<long long>(intOf(g, 71, 1), 1, 32767));
+    const double cs = num(g, 44), rs = num(g, 45);
+    put(n, {p[0], p[1], ux[0] * sx, ux[1] * sx, uy[0] * sy, uy[1] * sy, columns, rows,
+                       ux[0] * cs, ux[1] * cs, uy[0] * rs, uy[1] * rs});
     push(Kind::Insert, styleOf(g));
     m_insertItems.push_back(static_cast<quint32>(m_g.items.size() - 1));
     m_insertBlocks.push_back(m_decode(trimmed(name->value)));

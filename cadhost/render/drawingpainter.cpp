@@ -496,7 +496,9 @@ void DrawingPainter::mtext(const Item& it, const Context& ctx, const QColor& col
         p.gutter = n[10];
         p.columnHeight = n[11];
     }
-    textLine(layoutMText(m_g.texts[it.ref], p, *m_measure), QPointF(n[0], n[1]), n[3], ctx, color);
+    TextBlock block = layoutMText(m_g.texts[it.ref], p, *m_measure);
+    block.mirrorY = it.count >= 13 && n[12] != 0;
+    textLine(block, QPointF(n[0], n[1]), n[3], ctx, color);
 }
 
 void DrawingPainter::textLine(const TextBlock& block, QPointF anchor, double rotationDeg, const Context& ctx,

@@ -19,6 +19,7 @@ text_mtext.dxf: MTEXT, height 5 unless said:
   (20, 120) middle centre (5), width 80: "MIDDLE"
   (250, 90) top left: "\\S12/25;" stacked, and "\\Lunder\\l" and "\\Zzz;plain" (an unknown code)
   (20, 60) two static columns 50 wide, gutter 10, height 40: "COLONE\\NCOLTWO"
+  (200, 40) "QZ" seen from below (extrusion -Z): it reads right to left from x 200
 
 text_flags.dxf: TEXT and attributes, height 5 unless said:
   (80, 280)  "BACKWARD" backward (71 = 2): it runs leftwards from x 80
@@ -77,6 +78,7 @@ def mtext(folder):
     msp.add_mtext("MIDDLE", dxfattribs=dict(attribs, insert=(20, 120), width=80, attachment_point=5))
     msp.add_mtext("\\S12/25; \\Lunder\\l \\Zzz;plain", dxfattribs=dict(attribs, insert=(250, 90),
                                                                         attachment_point=1))
+    msp.add_mtext("QZ", dxfattribs=dict(attribs, insert=(200, 40), attachment_point=1, extrusion=(0, 0, -1)))
     msp.add_mtext_static_columns(["COLONE", "COLTWO"], width=50, gutter_width=10, height=40,
                                  dxfattribs=dict(attribs, insert=(20, 60)))
     doc.saveas(folder / "text_mtext.dxf")

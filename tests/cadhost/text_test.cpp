@@ -443,10 +443,21 @@ TEST(TextGeometry, StylesKeepTheirFontBigFontObliqueAndExtendedData)
     builder.finish();
     ASSERT_EQ(g.items.size(), 1u);
     const dxf::Item& it = g.items[0];
-    ASSERT_EQ(it.count, 12u);
+    ASSERT_EQ(it.count, 13u);
     const double* n = g.at(it);
-    EXPECT_EQ(std::vector<double>(n, n + 12), (std::vector<double>{5, 6, 2.5, 0, 50, 1, 1.5, 2, 2, 50, 5, 40}));
+    EXPECT_EQ(std::vector<double>(n, n + 13), (std::vector<double>{5, 6, 2.5, 0, 50, 1, 1.5, 2, 2, 50, 5, 40, 0}));
     EXPECT_EQ(g.texts[it.ref], QStringLiteral("A\\NB")) << "kept with its codes";
+
+    // Seen from below: an angle in its plane turns the other way, and it is mirrored.
+    builder.beginModelSpace();
+    const std::vector<dxf::Group> below = {{10, "5"}, {20, "6"}, {40, "2.5"}, {50, "30"}, {1, "X"},
+                                           {210, "0"}, {220, "0"}, {230, "-1"}};
+    builder.entity("MTEXT", below);
+    builder.finish();
+    ASSERT_EQ(g.items.size(), 2u);
+    const double* m = g.at(g.items[1]);
+    EXPECT_NEAR(m[3], 150, 1e-9);
+    EXPECT_EQ(m[12], 1);
 }
 
 struct TextDrawings : ::testing::Test
@@ -678,6 +689,14 @@ TEST_F(PlottedText, UnknownCodesAreDroppedAndStacksAndLinesDrawn)
     ASSERT_EQ(two.size(), 1u);
     EXPECT_NEAR(two[0].box.left() - one[0].box.left(), 50, 1) << "the next column, a column width on";
     EXPECT_NEAR(two[0].low(), one[0].low(), 0.1);
+    // Seen from below: mirrored, so from its point leftwards and upright.
+    const auto q = find(all, QStringLiteral("Q")), z = find(all, QStringLiteral("Z"));
+    ASSERT_EQ(q.size(), 1u);
+    ASSERT_EQ(z.size(), 1u);
+    EXPECT_GT(q[0].box.left(), z[0].box.left());
+    EXPECT_LE(q[0].box.right(), 200.5);
+    EXPECT_LT(q[0].high(), 42) << "hanging from its top-left point";
+    EXPECT_GT(q[0].low(), 33);
 }
 
 TEST_F(PlottedText, BackwardTextRunsRightToLeftAndFitSpansItsPoints)
