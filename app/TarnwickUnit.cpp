@@ -96,6 +96,8 @@ void TForm5::wireHandlers()
     });
     connect(ComboBox3, &QComboBox::activated, this, [this](int index) { Plot.papers.select(index); });
     connect(Button2, &QPushButton::clicked, this, guarded(&TForm5::Button2Click));
+    Button2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Button2, &QWidget::customContextMenuRequested, this, &TForm5::Button2ContextMenu);
     connect(Button4, &QPushButton::clicked, this, guarded(&TForm5::Button4Click));
     connect(Button7, &QPushButton::clicked, this, guarded(&TForm5::Button7Click));
     connect(Button3, &QPushButton::clicked, this, guarded(&TForm5::Button4Click));

@@ -16,6 +16,7 @@ class GridInputMethod;
 class IClipboard;
 class IDialogs;
 class IProgress;
+struct PlotRunOptions;
 class IPrinters;
 class RunStatusLine;
 class StringGrid;
@@ -147,6 +148,12 @@ public Q_SLOTS:
     void ComboBox1Change();
     void ComboBox2Change();
     void Button2Click();
+    // The context menu of 印刷: "1 つの PDF にまとめる" when the printer is
+    // the host's PDF device: the same run, each drawing to a file, merged
+    // into the file a save dialog names.
+    void Button2ContextMenu(const QPoint& where);
+    void Button2SetPdf();
+    RunReport runPlot(const PlotRunOptions& options);
     void Button4Click();
     // Title-block page (TarnwickUnitTitleBlock.cpp).
     void Button7Click();

@@ -8,15 +8,19 @@
 #include "model/dialogs.h"
 #include "plotting/plotrun.h"
 #include "plotting/printers.h"
+#include "plotting/setpdf.h"
 #include "progressbar.h"
 #include "runstatusline.h"
 #include "stringgrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -71,7 +75,65 @@ void TForm5::ComboBox2Change()
     ::ComboBox2Change(Plot);
 }
 
+namespace {
+
+// The host's own PDF device: a set PDF is plotted through it.
+const QString kPdfDevice = QStringLiteral("PDF");
+const QString kSetPdfCaption = QStringLiteral("1 つの PDF にまとめる");
+
+} // namespace
+
+void TForm5::Button2ContextMenu(const QPoint& where)
+{
+    QMenu menu(Button2);
+    QAction* set = menu.addAction(kSetPdfCaption + QStringLiteral("…"));
+    set->setEnabled(Button2->isEnabled() && Plot.printers.selectedText() == kPdfDevice);
+    if (menu.exec(Button2->mapToGlobal(where)) == set)
+        Button2SetPdf();
+}
+
+void TForm5::Button2SetPdf()
+{
+    if (Plot.printers.selectedText() != kPdfDevice)
+        return;
+    const QString path = m_services.dialogs->askSaveFile(
+        kSetPdfCaption, QDir(m_acquiredFolder.isEmpty() ? QDir::homePath() : m_acquiredFolder).filePath(QStringLiteral("plot.pdf")),
+        QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QTemporaryDir sheets;
+    if (!sheets.isValid()) {
+        const QString line = QStringLiteral("一時フォルダーを作れません: ") + sheets.errorString();
+        StatusLine->showReport(line, line + u'\n');
+        return;
+    }
+    PlotRunOptions options;
+    options.outputFile = [&sheets](int row) { return setPdfSheetFile(sheets.path(), row); };
+    const RunReport report = runPlot(options);
+    if (report.entries().isEmpty())
+        return;
+    QString line;
+    const QList<SetPdfSheet> set = plottedSheets(report, StringGrid1->gridModel(), StringGrid2->gridModel());
+    if (set.isEmpty()) {
+        line = QStringLiteral("印刷された図面がないので %1 は書きません").arg(path);
+    } else {
+        try {
+            const int pages = writeSetPdf(set, path);
+            line = QStringLiteral("PDF: %1 (%2 ページ)").arg(path).arg(pages);
+        } catch (const SetPdfError& e) {
+            line = QStringLiteral("PDF を書けませんでした: ") + e.message();
+        }
+    }
+    StatusLine->showReport(report.summary(QStringLiteral("印刷")) + QStringLiteral("; ") + line,
+                           StatusLine->fullText() + line + u'\n');
+}
+
 void TForm5::Button2Click()
+{
+    runPlot({});
+}
+
+RunReport TForm5::runPlot(const PlotRunOptions& options)
 {
     ProgressBarView progress(*ProgressBar1);
     PlotRunWindow w;
@@ -89,12 +151,13 @@ void TForm5::Button2Click()
         Button4->setEnabled(stopping);
     };
     w.tickedCount = [this] { return tickedCount(StringGrid1->gridModel()); };
-    const RunReport report = ::Button2Click(*m_services.host, *m_services.dialogs, w);
+    const RunReport report = ::Button2Click(*m_services.host, *m_services.dialogs, w, options);
     showPlotChoices();
     if (!report.entries().isEmpty())
         showRunReport(report, QStringLiteral("印刷"), QStringLiteral("plot-runs.tsv"));
     else if (!report.notice().isEmpty())
         StatusLine->showReport(report.notice(), report.notice() + u'\n');
+    return report;
 }
 
 void TForm5::Button4Click()

@@ -19,6 +19,15 @@ public:
     // A cause and what to do about it, after a message whose text stays as
     // it is: for a status line or standard error. Message boxes ignore it.
     virtual void showNote(const QString& text) { Q_UNUSED(text); }
+    // Asks where to save a file; empty when the user cancels (or nobody
+    // can answer).
+    virtual QString askSaveFile(const QString& caption, const QString& suggested, const QString& filter)
+    {
+        Q_UNUSED(caption);
+        Q_UNUSED(suggested);
+        Q_UNUSED(filter);
+        return {};
+    }
 };
 
 // Passes everything on to another set of dialogs, and notes also to a
@@ -35,6 +44,10 @@ public:
     {
         m_inner.showNote(text);
         m_note(text);
+    }
+    QString askSaveFile(const QString& caption, const QString& suggested, const QString& filter) override
+    {
+        return m_inner.askSaveFile(caption, suggested, filter);
     }
 
 private:
@@ -54,7 +67,13 @@ public:
     }
     void processMessages() override { ++pumps; }
     void showNote(const QString& text) override { notes.append(text); }
+    QString askSaveFile(const QString& caption, const QString&, const QString&) override
+    {
+        questions.append(caption);
+        return saveFileAnswer;
+    }
 
+    QString saveFileAnswer; // what a save dialog answers: empty cancels
     QStringList messages;
     QStringList notes;
     QStringList questions;

@@ -190,7 +190,8 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
                 report.add(entry);
                 continue;
             }
-            const bool vba = w.useVba();
+            // PlotToDevice cannot write a file: a run to files answers PLOT.
+            const bool vba = !options.outputFile && w.useVba();
             if (!vba && (hasLineBreak(s.printer) || hasLineBreak(s.paper) || hasLineBreak(c.LastCtbStb))) {
                 // The answers are sent as they stand: a line break would
                 // split them and answer prompts they were not meant for.

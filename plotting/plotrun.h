@@ -38,8 +38,8 @@ struct PlotRunOptions
     // --layout); the window never sets it.
     QString layout;
     // Plots to files instead of the device (a set PDF): the file for the
-    // drawing of a row (1-based). The PLOT answers then say so; PlotToDevice
-    // cannot, so the run refuses --vba with it.
+    // drawing of a row (1-based). The PLOT answers then say so, whatever
+    // useVba says: PlotToDevice cannot write to a file.
     std::function<QString(int row)> outputFile;
     // Called as each drawing's line is added to the report.
     std::function<void(const RunReportEntry&)> onEntry;

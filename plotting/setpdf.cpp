@@ -1,6 +1,8 @@
 #include "setpdf.h"
 
 #include "config/safefile.h"
+#include "model/gridmodel.h"
+#include "model/runreport.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -48,6 +50,35 @@ void addOutline(QPDF& pdf, const std::vector<std::pair<QPDFObjectHandle, QString
 }
 
 } // namespace
+
+QString setPdfSheetFile(const QString& folder, int row)
+{
+    return folder + QStringLiteral("/sheet-%1.pdf").arg(row, 5, 10, QLatin1Char('0'));
+}
+
+QList<SetPdfSheet> plottedSheets(const RunReport& report, const GridModel& list, const GridModel& info)
+{
+    QList<SetPdfSheet> sheets;
+    for (const RunReportEntry& e : report.entries()) {
+        if (e.outcome != RunOutcome::Done || e.file.isEmpty())
+            continue;
+        // The row is in the file's name, as setPdfSheetFile put it there.
+        const QString name = e.file.section(QLatin1Char('/'), -1);
+        const int row = name.mid(6, 5).toInt();
+        QStringList title{list.cell(0, row), list.cell(1, row)};
+        if (info.cols() > 5) { // n + 5 columns: the first definition is column 2
+            for (int r = 1; r < info.rows(); ++r) {
+                if (info.cell(0, r) != list.cell(0, row))
+                    continue;
+                if (const QString value = info.cell(2, r).trimmed(); !value.isEmpty())
+                    title << value;
+                break;
+            }
+        }
+        sheets.append({e.file, title.join(QLatin1Char(' '))});
+    }
+    return sheets;
+}
 
 int writeSetPdf(const QList<SetPdfSheet>& sheets, const QString& outPath)
 {

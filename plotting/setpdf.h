@@ -8,6 +8,9 @@
 #include <QString>
 #include <stdexcept>
 
+class GridModel;
+class RunReport;
+
 struct SetPdfSheet
 {
     QString pdfPath; // a PDF the host wrote for the sheet
@@ -28,3 +31,12 @@ private:
 // be read as a PDF, or a write that fails, throws SetPdfError naming it and
 // leaves outPath as it was. Returns the number of pages written.
 int writeSetPdf(const QList<SetPdfSheet>& sheets, const QString& outPath);
+
+// Where a plot run for a set writes the sheet of a drawing list row (1-based).
+QString setPdfSheetFile(const QString& folder, int row);
+
+// The sheets a plot run wrote for a set, in the run's order, failed ones
+// left out, each titled from its row of the drawing list: its number, its
+// file name and the value of the information grid's first definition
+// column when there is one.
+QList<SetPdfSheet> plottedSheets(const RunReport& report, const GridModel& list, const GridModel& info);

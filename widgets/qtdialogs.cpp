@@ -1,5 +1,7 @@
 #include "qtdialogs.h"
 
+#include <QFileDialog>
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -32,4 +34,9 @@ bool QtDialogs::confirm(const QString& text)
 void QtDialogs::processMessages()
 {
     QApplication::processEvents();
+}
+
+QString QtDialogs::askSaveFile(const QString& caption, const QString& suggested, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(m_parent, caption, suggested, filter);
 }

@@ -21,6 +21,7 @@ public:
     void showMessage(const QString& text) override;
     bool confirm(const QString& text) override;
     void processMessages() override;
+    QString askSaveFile(const QString& caption, const QString& suggested, const QString& filter) override;
 
 private:
     QWidget* m_parent;

@@ -50,24 +50,6 @@ const QString kChoicesListing = QStringLiteral("tarnwick choices");
 // The host's own PDF device, which a set PDF is plotted through.
 const QString kPdfDevice = QStringLiteral("PDF");
 
-// A sheet's outline entry: its number, its file name and the value of the
-// first definition column when there is one.
-QString sheetTitle(Session& session, int row)
-{
-    const GridModel& list = session.drawingList();
-    const GridModel& info = session.infoGrid();
-    QStringList parts{list.cell(0, row), list.cell(kFileNameCol, row)};
-    if (info.cols() > 5) { // n + 5 columns: the first definition is column 2
-        for (int r = 1; r < info.rows(); ++r) {
-            if (info.cell(0, r) != list.cell(0, row))
-                continue;
-            if (!info.cell(2, r).trimmed().isEmpty())
-                parts << info.cell(2, r).trimmed();
-            break;
-        }
-    }
-    return parts.join(QLatin1Char(' '));
-}
 
 // Picks the printer and lists its papers, as a pick in the window does;
 // PaperQueryError (no papers listed) when the printer cannot be asked.
@@ -208,7 +190,7 @@ int runPlot(const Invocation& inv)
     if (o.isSet(QStringLiteral("pdf"))) {
         if (!sheets.isValid())
             throw CommandError{QStringLiteral("tarnwick: 一時フォルダーを作れません: %1").arg(sheets.errorString())};
-        options.outputFile = [&sheets](int row) { return sheets.filePath(QStringLiteral("sheet-%1.pdf").arg(row, 4, 10, QLatin1Char('0'))); };
+        options.outputFile = [&sheets](int row) { return setPdfSheetFile(sheets.path(), row); };
     }
     // Each drawing's line is out as soon as it ends, so an interrupted run
     // still shows what was done.
@@ -227,13 +209,7 @@ int runPlot(const Invocation& inv)
     bool setFailed = false;
     if (o.isSet(QStringLiteral("pdf")) && !options.dryRun) {
         // The sheets the host wrote, in list order; failed ones are left out.
-        QList<SetPdfSheet> set;
-        for (const RunReportEntry& e : report.entries()) {
-            if (e.outcome != RunOutcome::Done || e.file.isEmpty())
-                continue;
-            const int row = e.file.section(QLatin1Char('-'), -1).section(QLatin1Char('.'), 0, 0).toInt();
-            set.append({e.file, sheetTitle(session, row)});
-        }
+        const QList<SetPdfSheet> set = plottedSheets(report, session.drawingList(), session.infoGrid());
         if (set.isEmpty()) {
             *ctx.err << QStringLiteral("tarnwick: 印刷された図面がないので %1 は書きません").arg(setPdf) << Qt::endl;
             setFailed = true;

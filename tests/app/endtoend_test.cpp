@@ -33,6 +33,7 @@
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -824,6 +825,27 @@ TEST(EndToEnd, WindowWithoutCupsPlotsThroughTheHostsPdfDevice)
         dialogs.messages.clear();
         form.Button2Click();
         EXPECT_EQ(dialogs.messages, QStringList{u"印刷が終了しました．"_s});
+
+        // The same run into one PDF, through the 印刷 button's menu: the file
+        // the save dialog names gets a page per ticked drawing.
+        const QString set = dir.filePath(u"set.pdf"_s);
+        dialogs.saveFileAnswer = set;
+        form.SpeedButton2Click(); // untick all, then tick all but one
+        form.SpeedButton1Click();
+        form.StringGrid1->setFlag(1, 2, false);
+        const int ticked = form.StringGrid1->rowCount() - 2;
+        ASSERT_TRUE(form.CheckBox1->isChecked()) << "the plot object cannot write files: the run answers PLOT";
+        form.Button2SetPdf();
+        EXPECT_EQ(form.StatusLine->text(), u"%1 件中 %1 件を印刷; PDF: %2 (%1 ページ)"_s.arg(ticked).arg(set));
+        QProcess info;
+        info.start(u"pdfinfo"_s, {set});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(u"Pages:           %1\n"_s.arg(ticked)));
+        // Cancelling the dialog plots nothing.
+        dialogs.saveFileAnswer.clear();
+        const QStringList before = QDir(plotDir).entryList({u"*.pdf"_s}, QDir::Files);
+        form.Button2SetPdf();
+        EXPECT_EQ(QDir(plotDir).entryList({u"*.pdf"_s}, QDir::Files), before);
     }
     AttDefs.clear();
     const QStringList plots = QDir(plotDir).entryList({u"*.pdf"_s}, QDir::Files);
@@ -831,9 +853,14 @@ TEST(EndToEnd, WindowWithoutCupsPlotsThroughTheHostsPdfDevice)
     QFile tsv(plotDir + u"/plots.tsv"_s);
     ASSERT_TRUE(tsv.open(QIODevice::ReadOnly));
     const QList<QStringList> plotted = cli::parseTsv(QString::fromUtf8(tsv.readAll()));
-    EXPECT_EQ(plotted.size(), plots.size());
-    for (const QStringList& line : plotted)
+    // The device's own plots, then the set's sheets, written where the run asked.
+    int inFolder = 0;
+    for (const QStringList& line : plotted) {
         EXPECT_EQ(line.value(2), u"PDF"_s);
+        inFolder += line.last().startsWith(plotDir + u"/"_s) ? 1 : 0;
+    }
+    EXPECT_EQ(inFolder, plots.size());
+    EXPECT_EQ(plotted.size(), plots.size() * 2 - 1);
 }
 
 // A save the host refuses (the file changed on disk since the host opened
