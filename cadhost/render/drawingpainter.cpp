@@ -524,11 +524,16 @@ void DrawingPainter::textLine(const TextBlock& block, QPointF anchor, double rot
                                 run.origin.y());
         const QTransform t = glyphs * local;
         if (!m_painter) {
-            const double advance = font.metrics.horizontalAdvance(run.text);
+            const double advance = font.metrics.horizontalAdvance(run.text) * f.tracking;
             include(t.mapRect(QRectF(0, -font.cap, advance, font.cap * (1 + font.descent))));
             continue;
         }
-        if (m_current != &font) {
+        if (f.tracking != 1) { // rare: a font of its own for the run
+            QFont spaced = font.font;
+            spaced.setLetterSpacing(QFont::PercentageSpacing, 100 * f.tracking);
+            m_painter->setFont(spaced);
+            m_current = nullptr;
+        } else if (m_current != &font) {
             m_painter->setFont(font.font);
             m_current = &font;
         }

@@ -382,10 +382,12 @@ private:
                 f.oblique = q;
             break;
         }
-        case u'T': { // tracking: read, not applied
+        case u'T': {
             ++*i;
-            codeNumber(s, i, 1, &ok);
-            return;
+            const double t = std::fabs(codeNumber(s, i, f.tracking, &ok));
+            if (ok && t >= 0.75 && t <= 4) // the range CAD programs accept
+                f.tracking = t;
+            break;
         }
         case u'A': {
             ++*i;
@@ -537,7 +539,7 @@ struct Layouter
 
     double advance(const TextFormat& f, QStringView t)
     {
-        return t.isEmpty() ? 0 : measure.advance(f.font, t) * f.height * f.widthFactor;
+        return t.isEmpty() ? 0 : measure.advance(f.font, t) * f.height * f.widthFactor * f.tracking;
     }
 
     void textUnits(const Piece& p, char16_t* prev)

@@ -27,6 +27,7 @@ struct TextFormat
     double height = 1; // cap height, drawing units
     double widthFactor = 1;
     double oblique = 0; // degrees, positive leans right
+    double tracking = 1; // \T: each character's advance times this
     qint32 color = kEntityColor; // else an ACI 1..255 or dxf::kTrueColor | 0xRRGGBB
     quint8 lines = 0;            // TextLine bits
     quint8 align = 0;            // \A: 0 baseline, 1 centre, 2 top, within a taller line

@@ -293,8 +293,11 @@ TEST(MTextLayout, InlineCodesSetHeightColourFontLinesAndStacks)
         QStringLiteral("a{\\H2x;\\C1;B}c\\fArial|b1|i0;d\\Lu\\l\\Zzz;e\\Q15;f\\W2;g\\c255;h\\T2;i\\A1;j\\\\\\{\\}"), p, m);
     EXPECT_EQ(joined(b), QStringLiteral("aBcduefghij\\{}")) << joined(b).toStdString();
     std::map<QString, TextFormat> f;
-    for (const TextRun& r : b.runs)
+    std::map<QString, double> advance;
+    for (const TextRun& r : b.runs) {
         f[r.text] = r.format;
+        advance[r.text] = r.advance;
+    }
     EXPECT_DOUBLE_EQ(f[QStringLiteral("B")].height, 4);
     EXPECT_EQ(f[QStringLiteral("B")].color, 1);
     EXPECT_DOUBLE_EQ(f[QStringLiteral("a")].height, 2);
@@ -307,7 +310,10 @@ TEST(MTextLayout, InlineCodesSetHeightColourFontLinesAndStacks)
     EXPECT_EQ(f[QStringLiteral("u")].lines, Underline);
     EXPECT_DOUBLE_EQ(f[QStringLiteral("f")].oblique, 15);
     EXPECT_DOUBLE_EQ(f[QStringLiteral("g")].widthFactor, 2);
-    EXPECT_EQ(f[QStringLiteral("hi")].color, 0x1000000 | 0xFF0000) << "\\c is blue green red; \\T changes nothing drawn";
+    EXPECT_EQ(f[QStringLiteral("h")].color, 0x1000000 | 0xFF0000) << "\\c is blue green red";
+    EXPECT_DOUBLE_EQ(f[QStringLiteral("i")].tracking, 2);
+    EXPECT_NEAR(advance[QStringLiteral("i")], 0.6 * 2 * 2 * 2, 1e-9) << "height, \\W and \\T";
+    EXPECT_DOUBLE_EQ(f[QStringLiteral("i")].color, f[QStringLiteral("h")].color);
     EXPECT_EQ(f[QStringLiteral("j\\{}")].align, 1);
     ASSERT_EQ(b.strokes.size(), 1u);
     EXPECT_NEAR(b.strokes[0].from.y(), -4 - 0.2 * 2, 1e-9) << "under the baseline of a line as tall as B";
