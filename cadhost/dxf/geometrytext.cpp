@@ -162,26 +162,30 @@ void GeometryBuilder::pushMText(const Style& style, qint32 textStyle, double x, 
     m_g.texts.push_back(contents);
 }
 
-void GeometryBuilder::insert(Groups g)
+void GeometryBuilder::insert(Groups g, std::string_view kind)
 {
     const Group* name = find(g, 2);
     if (!name) {
-        unknown("INSERT");
+        unknown(kind == "2" ? "INSERT" : "DIMENSION");
         return;
     }
     auto& n = m_g.numbers;
-    const Ocs ocs = ocsOf(g);
-    const auto p = ocs.point(num(g, 10), num(g, 20), num(g, 30));
-    const double r = num(g, 50) * kDeg;
-    const double sx = num(g, 41, 1), sy = num(g, 42, 1);
-    // The block's x and y axes in the world: OCS · rotation · scale.
-    const auto ux = ocs.vector(std::cos(r), std::sin(r));
-    const auto uy = ocs.vector(-std::sin(r), std::cos(r));
-    const double columns = double(std::clamp<long long>(intOf(g, 70, 1), 1, 32767));
-    const double rows = double(std::clamp<long long>(intOf(g, 71, 1), 1, 32767));
-    const double cs = num(g, 44), rs = num(g, 45);
-    put(n, {p[0], p[1], ux[0] * sx, ux[1] * sx, uy[0] * sy, uy[1] * sy, columns, rows,
-                       ux[0] * cs, ux[1] * cs, uy[0] * rs, uy[1] * rs});
+    if (kind != "2") { // a dimension draws its block where it stands
+        put(n, {0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0});
+    } else {
+        const Ocs ocs = ocsOf(g);
+        const auto p = ocs.point(num(g, 10), num(g, 20), num(g, 30));
+        const double r = num(g, 50) * kDeg;
+        const double sx = num(g, 41, 1), sy = num(g, 42, 1);
+        // The block's x and y axes in the world: OCS · rotation · scale.
+        const auto ux = ocs.vector(std::cos(r), std::sin(r));
+        const auto uy = ocs.vector(-std::sin(r), std::cos(r));
+        const double columns = double(std::clamp<long long>(intOf(g, 70, 1), 1, 32767));
+        const double rows = double(std::clamp<long long>(intOf(g, 71, 1), 1, 32767));
+        const double cs = num(g, 44), rs = num(g, 45);
+        put(n, {p[0], p[1], ux[0] * sx, ux[1] * sx, uy[0] * sy, uy[1] * sy, columns, rows,
+                           ux[0] * cs, ux[1] * cs, uy[0] * rs, uy[1] * rs});
+    }
     push(Kind::Insert, styleOf(g));
     m_insertItems.push_back(static_cast<quint32>(m_g.items.size() - 1));
     m_insertBlocks.push_back(m_decode(trimmed(name->value)));
