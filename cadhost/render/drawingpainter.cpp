@@ -420,6 +420,10 @@ const DrawingPainter::PaintFont& DrawingPainter::fontFor(const FontRequest& requ
     const QString key = request.key();
     if (const auto it = m_paintFonts.constFind(key); it != m_paintFonts.cend())
         return *it.value();
+    // Each new font costs a fontconfig match: a plot takes a few hundred.
+    constexpr qsizetype kMostFonts = 512;
+    if (m_paintFonts.size() >= kMostFonts && key != FontRequest().key())
+        return fontFor(FontRequest());
     const ResolvedFont r = m_fonts->resolve(request);
     auto f = std::make_shared<PaintFont>();
     QStringList families;

@@ -144,7 +144,7 @@ bool FontMap::load(const QString& path, QString* error)
     return true;
 }
 
-FontResolver::FontResolver(FontMap map) : m_map(std::move(map)) {}
+FontResolver::FontResolver(FontMap map, qsizetype mostFonts) : m_map(std::move(map)), m_mostFonts(mostFonts) {}
 
 QString FontResolver::patternFor(const QString& font, bool* shx) const
 {
@@ -204,6 +204,10 @@ ResolvedFont FontResolver::resolve(const FontRequest& request) const
     QMutexLocker lock(&m_mutex);
     if (const auto it = m_cache.constFind(key); it != m_cache.cend())
         return it.value();
+    if (m_cache.size() >= m_mostFonts && key != FontRequest().key()) {
+        lock.unlock();
+        return resolve(FontRequest());
+    }
     ResolvedFont r;
     bool shx = false;
     bool bold = false, italic = false;

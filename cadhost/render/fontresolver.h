@@ -53,7 +53,9 @@ private:
 class FontResolver
 {
 public:
-    explicit FontResolver(FontMap map = FontMap::builtIn());
+    // Drawings may name any number of fonts (MTEXT's \f): past mostFonts
+    // requests, new ones resolve as the default font.
+    explicit FontResolver(FontMap map = FontMap::builtIn(), qsizetype mostFonts = 4096);
     // Cached per request; safe from several threads.
     ResolvedFont resolve(const FontRequest& request) const;
 
@@ -62,6 +64,7 @@ private:
     QString patternFor(const QString& font, bool* shx) const;
 
     FontMap m_map;
+    qsizetype m_mostFonts;
     mutable QMutex m_mutex;
     mutable QHash<QString, ResolvedFont> m_cache;
 };

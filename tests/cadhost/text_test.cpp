@@ -71,6 +71,22 @@ TEST(FontResolver, StyleFontsMapToInstalledFamilies)
     EXPECT_TRUE(bi.italic);
 }
 
+TEST(FontResolver, ADrawingNamingEndlessFontsGetsTheDefaultPastTheBound)
+{
+    const FontResolver fonts(FontMap::builtIn(), 50);
+    FontRequest r;
+    r.font = QStringLiteral("DejaVu Serif");
+    EXPECT_EQ(fonts.resolve(r).family, QStringLiteral("DejaVu Serif"));
+    for (int i = 0; i < 60; ++i) {
+        r.font = QStringLiteral("made-up font %1").arg(i);
+        fonts.resolve(r);
+    }
+    r.font = QStringLiteral("DejaVu Sans Mono");
+    EXPECT_EQ(fonts.resolve(r).family, QStringLiteral("Liberation Sans")) << "a new name past the bound";
+    r.font = QStringLiteral("DejaVu Serif");
+    EXPECT_EQ(fonts.resolve(r).family, QStringLiteral("DejaVu Serif")) << "one resolved before stays";
+}
+
 TEST(FontResolver, AUserMapExtendsTheTableAndABadLineIsRefused)
 {
     QTemporaryDir dir;
