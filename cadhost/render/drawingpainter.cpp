@@ -54,6 +54,23 @@ struct DrawingPainter::PaintFont
     QFontMetricsF metrics{font};
     double cap = 70;     // cap height, pixels
     double descent = 0.3; // below the baseline, in cap heights
+    // Advances of single characters, pixels: layouts measure word by word
+    // and character by character, and kerning is off, so sums are exact.
+    mutable QHash<char16_t, double> advances;
+
+    double advance(QStringView text) const
+    {
+        double sum = 0;
+        for (const QChar c : text) {
+            if (c.isSurrogate()) // beyond the BMP: measured whole
+                return metrics.horizontalAdvance(text.toString());
+            auto it = advances.constFind(c.unicode());
+            if (it == advances.cend())
+                it = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
+            sum += it.value();
+        }
+        return sum;
+    }
 };
 
 class DrawingPainter::Measure : public TextMeasure
@@ -63,7 +80,7 @@ public:
     double advance(const FontRequest& font, QStringView text) override
     {
         const PaintFont& f = m_p.fontFor(font);
-        return f.metrics.horizontalAdvance(text.toString()) / f.cap;
+        return f.advance(text) / f.cap;
     }
     double descent(const FontRequest& font) override { return m_p.fontFor(font).descent; }
 
@@ -417,13 +434,22 @@ FontRequest DrawingPainter::requestOf(qint32 style) const
 
 const DrawingPainter::PaintFont& DrawingPainter::fontFor(const FontRequest& request)
 {
+    if (m_lastFont && request == m_lastRequest) // runs of one text mostly share their font
+        return *m_lastFont;
+    m_lastRequest = request;
+    m_lastFont = &fontOf(request);
+    return *m_lastFont;
+}
+
+const DrawingPainter::PaintFont& DrawingPainter::fontOf(const FontRequest& request)
+{
     const QString key = request.key();
     if (const auto it = m_paintFonts.constFind(key); it != m_paintFonts.cend())
         return *it.value();
     // Each new font costs a fontconfig match: a plot takes a few hundred.
     constexpr qsizetype kMostFonts = 512;
     if (m_paintFonts.size() >= kMostFonts && key != FontRequest().key())
-        return fontFor(FontRequest());
+        return fontOf(FontRequest());
     const ResolvedFont r = m_fonts->resolve(request);
     auto f = std::make_shared<PaintFont>();
     QStringList families;
@@ -528,7 +554,7 @@ void DrawingPainter::textLine(const TextBlock& block, QPointF anchor, double rot
                                 run.origin.y());
         const QTransform t = glyphs * local;
         if (!m_painter) {
-            const double advance = font.metrics.horizontalAdvance(run.text) * f.tracking;
+            const double advance = font.advance(run.text) * f.tracking;
             include(t.mapRect(QRectF(0, -font.cap, advance, font.cap * (1 + font.descent))));
             continue;
         }

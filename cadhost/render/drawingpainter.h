@@ -74,6 +74,7 @@ private:
     struct PaintFont;
     class Measure;
     const PaintFont& fontFor(const FontRequest& request);
+    const PaintFont& fontOf(const FontRequest& request); // fontFor without its memo
     FontRequest requestOf(qint32 style) const;
     QColor runColor(qint32 color, const QColor& item) const;
 
@@ -89,6 +90,8 @@ private:
     const FontResolver* m_fonts = nullptr;
     QHash<QString, std::shared_ptr<const PaintFont>> m_paintFonts; // by FontRequest::key()
     const PaintFont* m_current = nullptr; // the painter's font now
+    FontRequest m_lastRequest;            // fontFor's last answer
+    const PaintFont* m_lastFont = nullptr;
     std::unique_ptr<Measure> m_measure;
     enum class Stop { No, Cancelled, Primitives, Instances, Nesting } m_stop = Stop::No;
     quint64 m_primitives = 0;

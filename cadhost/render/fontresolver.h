@@ -22,6 +22,7 @@ struct FontRequest
     bool italic = false;
 
     QString key() const;
+    bool operator==(const FontRequest&) const = default;
 };
 
 struct ResolvedFont

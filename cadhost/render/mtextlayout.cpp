@@ -507,7 +507,6 @@ private:
 struct Unit
 {
     enum Type { Text, Stack, Tab } type = Text;
-    int piece = 0;
     QString text;
     double width = 0;   // with trailing spaces
     double trimmed = 0; // without them
@@ -548,7 +547,6 @@ struct Layouter
         qsizetype start = 0;
         auto emit = [&](qsizetype end, bool breakBefore) {
             Unit u;
-            u.piece = 0;
             u.text = p.text.mid(start, end - start);
             u.format = p.format;
             u.align = p.align;
@@ -561,7 +559,8 @@ struct Layouter
             units.push_back(std::move(u));
         };
         bool firstBreak = breakBetween(*prev, p.text.isEmpty() ? 0 : p.text[0].unicode()) || *prev == 0;
-        for (qsizetype k = 1; k < p.text.size(); ++k) {
+        // Without a width nothing wraps: the piece is measured whole.
+        for (qsizetype k = 1; params.width > 0 && k < p.text.size(); ++k) {
             if (breakBetween(p.text[k - 1].unicode(), p.text[k].unicode())) {
                 emit(k, firstBreak);
                 firstBreak = true;
