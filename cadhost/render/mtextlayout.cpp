@@ -221,7 +221,16 @@ struct Piece
     QString denominator;  // stacks
     char16_t stackKind = 0; // '/', '#', '^'
     int format = 0;       // into the parser's formats
-    int align = -1;       // paragraph alignment: -1 by attachment, 0 left, 1 centre, 2 right
+    int paragraph = 0;    // into the parser's paragraphs
+};
+
+// \p: alignment, and indents in the entity's text heights.
+struct Paragraph
+{
+    int align = -1; // -1 by attachment, 0 left, 1 centre, 2 right
+    double first = 0; // the first line's indent, beyond left
+    double left = 0;
+    double right = 0;
 };
 
 // A number after a code such as \H: "2.5", "2x", "-0.5"; ends at ';' or
@@ -265,6 +274,7 @@ public:
 
     std::vector<Piece> pieces;
     std::vector<TextFormat> m_formats;
+    std::vector<Paragraph> paragraphs{Paragraph()};
 
     void parse(const QString& s)
     {
@@ -331,7 +341,7 @@ private:
         Piece p;
         p.type = type;
         p.format = m_current;
-        p.align = m_align;
+        p.paragraph = m_para;
         pieces.push_back(std::move(p));
     }
 
@@ -340,7 +350,7 @@ private:
         if (t.isEmpty())
             return;
         if (pieces.empty() || pieces.back().type != Piece::Text || pieces.back().format != m_current
-            || pieces.back().align != m_align)
+            || pieces.back().paragraph != m_para)
             add(Piece::Text);
         pieces.back().text += t;
     }
@@ -438,7 +448,7 @@ private:
             Piece p;
             p.type = Piece::Stack;
             p.format = m_current;
-            p.align = m_align;
+            p.paragraph = m_para;
             bool numerator = true;
             for (qsizetype k = 0; k < arg.size(); ++k) {
                 QChar a = arg[k];
@@ -460,14 +470,24 @@ private:
         }
         case u'p': {
             const QString arg = argument(s, i);
-            for (const QString& item : arg.split(u',')) {
-                if (item.startsWith(u'q') && item.size() > 1) {
-                    const QChar q = item[1];
-                    m_align = q == u'c' ? 1 : q == u'r' ? 2 : q == u'l' || q == u'j' || q == u'd' ? 0 : m_align;
-                } else if (item == u"qd" || item.isEmpty()) {
-                    m_align = -1;
+            Paragraph next = paragraphs[size_t(m_para)];
+            for (qsizetype k = 0; k < arg.size(); ++k) {
+                const QChar what = arg[k];
+                if (what == u'q' && k + 1 < arg.size()) {
+                    const QChar q = arg[++k];
+                    next.align = q == u'c' ? 1 : q == u'r' ? 2 : q == u'l' || q == u'j' ? 0 : -1;
+                } else if (what == u'i' || what == u'l' || what == u'r') {
+                    bool ok = false;
+                    qsizetype at = k + 1;
+                    const double v = codeNumber(arg, &at, 0, &ok);
+                    k = at;
+                    const double clamped = ok && std::isfinite(v) ? std::clamp(v, -1000.0, 1000.0) : 0;
+                    (what == u'i' ? next.first : what == u'l' ? next.left : next.right) = clamped;
                 }
+                // x, t (tab stops) and the rest: skipped
             }
+            paragraphs.push_back(next);
+            m_para = int(paragraphs.size() - 1);
             return;
         }
         case u'M': { // \M+nXXXX: a double-byte character of a code page, not decoded here
@@ -500,7 +520,7 @@ private:
 
     TextFormat m_base;
     int m_current = 0;
-    int m_align = -1;
+    int m_para = 0;
     std::vector<int> m_stack; // formats to return to at '}'
 };
 
@@ -512,7 +532,7 @@ struct Unit
     double trimmed = 0; // without them
     bool breakBefore = true;
     int format = 0;
-    int align = -1;
+    int paragraph = 0;
     QString denominator; // stacks
     char16_t stackKind = 0;
 };
@@ -523,7 +543,8 @@ struct Line
     double height = 0;         // tallest cap height
     double width = 0;          // without trailing spaces
     bool newColumn = false;
-    int align = -1;
+    bool paragraphStart = true;
+    int paragraph = 0;
 };
 
 struct Layouter
@@ -549,7 +570,7 @@ struct Layouter
             Unit u;
             u.text = p.text.mid(start, end - start);
             u.format = p.format;
-            u.align = p.align;
+            u.paragraph = p.paragraph;
             u.breakBefore = breakBefore;
             qsizetype keep = u.text.size();
             while (keep > 0 && isSpace(u.text[keep - 1].unicode()))
@@ -592,7 +613,7 @@ struct Layouter
                 u.denominator = p.denominator;
                 u.stackKind = p.stackKind;
                 u.format = p.format;
-                u.align = p.align;
+                u.paragraph = p.paragraph;
                 TextFormat small = f;
                 small.height *= kStackScale;
                 const double num = advance(small, p.text), den = advance(small, p.denominator);
@@ -606,7 +627,7 @@ struct Layouter
                 Unit u;
                 u.type = Unit::Tab;
                 u.format = p.format;
-                u.align = p.align;
+                u.paragraph = p.paragraph;
                 u.breakBefore = false;
                 units.push_back(std::move(u));
                 prev = u' ';
@@ -629,17 +650,18 @@ struct Layouter
         size_t next = 0; // into breaks
         double x = 0;
         size_t cluster = 0; // first unit of the words that must stay together
-        auto finish = [&](size_t end) {
+        auto finish = [&](size_t end, bool paragraphStart) {
             line.end = end;
             lines.push_back(line);
             line = Line();
             line.first = end;
+            line.paragraphStart = paragraphStart;
             x = 0;
             cluster = end;
         };
         for (size_t i = 0; i <= units.size(); ++i) {
             for (; next < breaks.size() && breaks[next].first == i; ++next) {
-                finish(i);
+                finish(i, breaks[next].second == Piece::Paragraph);
                 line.newColumn = breaks[next].second == Piece::Column;
             }
             if (i == units.size())
@@ -652,16 +674,23 @@ struct Layouter
                 u.width = step > 0 ? (std::floor(x / step + 1e-9) + 1) * step - x : 0;
                 u.trimmed = 0;
             }
-            if (limit > 0 && x + u.trimmed > limit && cluster > line.first) {
+            const Paragraph& para = parser.paragraphs[size_t(u.paragraph)];
+            const double inset = (indentOf(para, line.paragraphStart) + para.right) * params.format.height;
+            if (limit > 0 && x + u.trimmed > limit - inset && cluster > line.first) {
                 // The words from cluster on go to a new line.
                 const size_t from = cluster;
-                finish(from);
+                finish(from, false);
                 for (size_t k = from; k < i; ++k)
                     x += units[k].width;
             }
             x += u.width;
         }
-        finish(units.size());
+        finish(units.size(), false);
+    }
+
+    static double indentOf(const Paragraph& p, bool paragraphStart)
+    {
+        return paragraphStart ? p.left + p.first : p.left;
     }
 
     TextBlock place()
@@ -678,12 +707,13 @@ struct Layouter
                 l.height = std::max(l.height, parser.m_formats[size_t(u.format)].height);
                 l.width = std::max(l.width, x + u.trimmed);
                 x += u.width;
-                if (l.align < 0)
-                    l.align = u.align;
+                if (k == l.first)
+                    l.paragraph = u.paragraph;
             }
             if (l.height <= 0)
                 l.height = base;
-            widest = std::max(widest, l.width);
+            const Paragraph& para = parser.paragraphs[size_t(l.paragraph)];
+            widest = std::max(widest, l.width + (indentOf(para, l.paragraphStart) + para.right) * base);
         }
         const double columnWidth = params.columnWidth > 0 ? params.columnWidth : params.width > 0 ? params.width : widest;
         const double boxWidthOne = params.width > 0 ? params.width : widest;
@@ -724,8 +754,11 @@ struct Layouter
 
         for (size_t i = 0; i < lines.size(); ++i) {
             const Line& l = lines[i];
-            const int align = l.align >= 0 ? l.align : column;
-            double x = dx + columnOf[i] * (columnWidth + std::max(0.0, params.gutter)) + align * (lineBox - l.width) / 2;
+            const Paragraph& para = parser.paragraphs[size_t(l.paragraph)];
+            const int align = para.align >= 0 ? para.align : column;
+            const double indent = indentOf(para, l.paragraphStart) * base;
+            double x = dx + columnOf[i] * (columnWidth + std::max(0.0, params.gutter)) + indent
+                     + align * (lineBox - indent - para.right * base - l.width) / 2;
             const double y = dy + baseline[i];
             for (size_t k = l.first; k < l.end; ++k) {
                 const Unit& u = units[k];

@@ -270,6 +270,30 @@ TEST(MTextLayout, LatinWrapsAtSpacesWithinTheWidth)
     EXPECT_EQ(kept[0].second, QStringLiteral("ab cd"));
 }
 
+TEST(MTextLayout, ParagraphIndentsInTextHeightsNarrowTheLines)
+{
+    FakeMeasure m;
+    MTextParams p;
+    p.format.height = 1;
+    p.width = 10;
+    // Left 3, the first line 2 less; "alpha01 alpha02" is 8.7 wide.
+    TextBlock b = layoutMText(QStringLiteral("\\pxi-2,l3,t4;alpha01 alpha02 alpha03\\Pnext"), p, m);
+    auto lines = linesOf(b);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].second, QStringLiteral("alpha01 alpha02"));
+    EXPECT_EQ(lines[1].second, QStringLiteral("alpha03"));
+    ASSERT_EQ(b.runs.size(), 3u);
+    EXPECT_NEAR(b.runs[0].origin.x(), 1, 1e-9);
+    EXPECT_NEAR(b.runs[1].origin.x(), 3, 1e-9);
+    EXPECT_NEAR(b.runs[2].origin.x(), 1, 1e-9) << "a new paragraph starts with the first line's indent";
+    // A right indent of 2 leaves 8: the two words no longer fit.
+    b = layoutMText(QStringLiteral("\\pr2;alpha01 alpha02"), p, m);
+    EXPECT_EQ(linesOf(b).size(), 2u);
+    p.format.height = 2; // indents count in the entity's text height
+    b = layoutMText(QStringLiteral("\\pl1.5;ab"), p, m);
+    EXPECT_NEAR(b.runs[0].origin.x(), 3, 1e-9);
+}
+
 TEST(MTextLayout, JapaneseWrapsBetweenCharactersKeepingPunctuationOffLineStarts)
 {
     FakeMeasure m;
