@@ -225,20 +225,21 @@ TEST_F(AnnotationDrawing, DimensionsWithoutTheirBlockAreBuiltFromTheirDefinition
         if (it->kind == dxf::Kind::Insert)
             inserts.push_back(it);
     }
-    // Dimensions 0-6, the leader's arrowhead block, the ordinate dimension,
+    // Dimensions 0-7, the leader's arrowhead block, the ordinate dimension,
     // the multileader's block, the table, the arc and the large-radius dimension.
-    ASSERT_EQ(inserts.size(), 13u);
+    ASSERT_EQ(inserts.size(), 14u);
     for (const dxf::Item* it : inserts)
         EXPECT_GE(it->ref, 0) << "every reference has a block to draw";
 
     const std::vector<BlocklessCase> cases = {
         {"linear, no group 2", 1, "80.0", {190, 274}, {{150, 270}, {230, 270}}},
         // ezdxf leaves "L=<>" unreplaced in its own block; the value is the length.
-        {"aligned, a name with no block", 2, "L=72.1", {282.234, 261.649}, {{254.453, 238.321}, {314.453, 278.321}}},
-        {"radius", 3, "R30.0", {91.820, 207.477}, {{81.213, 191.213}}},
-        {"diameter", 4, "⌀50.0", {116, 174}, {{135, 170}, {185, 170}}},
-        {"angular, 3 points", 5, "90°", {362.828, 182.828}, {{372.426, 150}, {330, 192.426}}},
-        {"X ordinate", 8, "30.0", {206, 125}, {}},
+        {"linear, DIMASZ overridden in its extended data", 2, "80.0", {190, 234}, {{150, 230}, {230, 230}}, 10},
+        {"aligned, a name with no block", 3, "L=72.1", {282.234, 261.649}, {{254.453, 238.321}, {314.453, 278.321}}},
+        {"radius", 4, "R30.0", {91.820, 207.477}, {{81.213, 191.213}}},
+        {"diameter", 5, "⌀50.0", {116, 174}, {{135, 170}, {185, 170}}},
+        {"angular, 3 points", 6, "90°", {362.828, 182.828}, {{372.426, 150}, {330, 192.426}}},
+        {"X ordinate", 9, "30.0", {206, 125}, {}},
     };
     for (const BlocklessCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,7 +333,7 @@ TEST_F(AnnotationDrawing, ArrowheadsAreTheBlocksTheDimensionStyleNames)
         if (it->kind == dxf::Kind::Insert)
             inserts.push_back(it);
     }
-    ASSERT_EQ(inserts.size(), 13u);
+    ASSERT_EQ(inserts.size(), 14u);
     const auto expectDot = [](const dxf::Item& it, Pt tip, Pt direction) {
         ASSERT_EQ(it.kind, dxf::Kind::Insert);
         ASSERT_GE(it.ref, 0);
@@ -346,7 +347,7 @@ TEST_F(AnnotationDrawing, ArrowheadsAreTheBlocksTheDimensionStyleNames)
         EXPECT_NEAR(n[5], 5 * direction.x, 1e-9);
     };
     // The dimension without its block: its arrowheads inside the block built for it.
-    const auto parts = itemsOf(g(), inserts[6]->ref);
+    const auto parts = itemsOf(g(), inserts[7]->ref);
     std::vector<const dxf::Item*> arrows;
     for (const dxf::Item* it : parts) {
         EXPECT_NE(it->kind, dxf::Kind::Fill) << "no closed filled arrow";
@@ -358,7 +359,7 @@ TEST_F(AnnotationDrawing, ArrowheadsAreTheBlocksTheDimensionStyleNames)
     expectDot(*arrows[1], {400, 260}, {1, 0});
     // DIMLDRBLK for the leader.
     const double l = std::hypot(30, 15);
-    expectDot(*inserts[7], {100, 110}, {-30 / l, -15 / l});
+    expectDot(*inserts[8], {100, 110}, {-30 / l, -15 / l});
 }
 
 TEST_F(AnnotationDrawing, MultileaderKeepsItsTextAndItsBlockByHandle)

@@ -7,6 +7,7 @@ origin and 3 past the dimension line, text 1.5 over the line, one decimal.
 
   linear, its block as ezdxf renders it   20,250 - 100,250, line at y 270
   linear without group 2 nor block        150,250 - 230,250, line at y 270
+  the same with DIMASZ 10 as its override  150,215 - 230,215, line at y 230
   aligned, group 2 names no block         260,230 - 320,270, 10 off, "L=<>"
   radius without its block                circle 60,170 r 30, at 45 degrees
   diameter without its block              circle 160,170 r 25, at 0 degrees
@@ -66,6 +67,11 @@ def annotations(folder):
 
     msp.add_linear_dim(base=(60, 270), p1=(20, 250), p2=(100, 250), dimstyle="TESTDIM").render()
     d = msp.add_linear_dim(base=(190, 270), p1=(150, 250), p2=(230, 250), dimstyle="TESTDIM")
+    d.render()
+    without_block(doc, d.dimension, keep_name=False)
+    # Its own arrow size in the entity's extended data (a DSTYLE override).
+    d = msp.add_linear_dim(base=(190, 230), p1=(150, 215), p2=(230, 215), dimstyle="TESTDIM",
+                           override={"dimasz": 10})
     d.render()
     without_block(doc, d.dimension, keep_name=False)
     d = msp.add_aligned_dim(p1=(260, 230), p2=(320, 270), distance=10, text="L=<>", dimstyle="TESTDIM")
