@@ -13,6 +13,15 @@ double sized(double v)
     return std::clamp(std::fabs(v), 0.0, kLargest);
 }
 
+// A BLOCK_RECORD handle (hexadecimal) as a number; 0 when unreadable.
+quint64 handleOf(std::string_view raw)
+{
+    raw = trimmed(raw);
+    quint64 v = 0;
+    const auto [p, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), v, 16);
+    return ec == std::errc() && p == raw.data() + raw.size() ? v : 0;
+}
+
 // Colours as DIMSTYLE keeps them (DIMCLRD and the like): 0 by block, 256 by layer.
 qint32 aci(long long v)
 {
@@ -308,10 +317,10 @@ void DimStyle::set(int code, std::string_view raw, const Decode& decode)
     case 371: lineWeight = static_cast<qint16>(std::clamp<long long>(i, -3, 211)); break;
     case 372: extWeight = static_cast<qint16>(std::clamp<long long>(i, -3, 211)); break;
     case 3: post = decode(trimmed(raw)); break;
-    case 341: ldrblk = hexHandle(raw); break;
-    case 342: blk = hexHandle(raw); break;
-    case 343: blk1 = hexHandle(raw); break;
-    case 344: blk2 = hexHandle(raw); break;
+    case 341: ldrblk = handleOf(raw); break;
+    case 342: blk = handleOf(raw); break;
+    case 343: blk1 = handleOf(raw); break;
+    case 344: blk2 = handleOf(raw); break;
     case 173: separateArrows = i != 0; break;
     default: break;
     }
