@@ -62,7 +62,7 @@ double sideOf(const dxf::Geometry& g, const dxf::Item& fill)
 
 bool near(Pt a, Pt b, double tolerance) { return std::hypot(a.x - b.x, a.y - b.y) <= tolerance; }
 
-std::string str(Pt p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
+std::string str(Pt p) { return QStringLiteral("(%1, %2)").arg(p.x).arg(p.y).toStdString(); }
 
 // ---------------------------------------------------------------------------
 // The dimension sketch on its own.
@@ -740,7 +740,7 @@ struct PlottedAnnotations : AnnotationDrawing
     {
         std::string s;
         for (const auto& [from, to] : runs)
-            s += "[" + std::to_string(from) + ", " + std::to_string(to) + "] ";
+            s += QStringLiteral("[%1, %2] ").arg(from).arg(to).toStdString();
         return s;
     }
     static std::string wordsText()
