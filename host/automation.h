@@ -95,6 +95,15 @@ public:
     // take long: the host keeps answering other calls meanwhile).
     virtual CommandOutcome SendCommand(const QString& text) = 0;
     virtual void Activate() = 0;
+    // This edition's host only: the drawing as the batch plot's PLOT answers
+    // would plot it (device, paper and plot style table, limits at 1:scale,
+    // centred, landscape) as a PNG of at most width × height pixels.
+    virtual QByteArray Preview(const QString& device, const QString& paper, const QString& styleTable, double scale,
+                               qint32 width, qint32 height)
+    {
+        (void)device, (void)paper, (void)styleTable, (void)scale, (void)width, (void)height;
+        throw HostError(QStringLiteral("この CAD ホストはプレビューを描けません"));
+    }
 };
 
 class IAcadModelSpace : public HostObject

@@ -32,6 +32,8 @@ public:
     virtual QStringList papers(const QString& device) = 0;
     virtual QStringList styleTables() = 0;
     virtual PageSetup pageSetup() = 0; // the drawing's plot configuration 0: the prompts' defaults
+    // The drawing's paper space layouts, in tab order ("Model" is not one).
+    virtual QStringList layouts() { return {}; }
     virtual void savePageSetup(const PageSetup& setup) = 0;
     // False, with the reason in message, when the plot was not handed over.
     virtual bool plot(const PlotJob& job, QString* message) = 0;

@@ -34,6 +34,7 @@ struct PlotJob
     // Set from another thread to stop a plot under way (the host is quitting);
     // the plot then ends as failed, having sent and written nothing.
     const std::atomic<bool>* cancel = nullptr;
+    QString layout; // a paper space layout by name; empty: model space
 };
 
 } // namespace cadcmd

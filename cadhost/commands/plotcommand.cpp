@@ -84,7 +84,9 @@ public:
             end(false, QStringLiteral("Plot cancelled."));
             return Step::Done;
         }
-        return handOver(Work{Work::Kind::Plot, PlotJob{m_setup, m_toFile ? m_file : QString()}});
+        PlotJob job{m_setup, m_toFile ? m_file : QString()};
+        job.layout = m_layout;
+        return handOver(Work{Work::Kind::Plot, job});
     }
 
     void finish(bool ok, const QString& message, const Print& print) override
@@ -110,7 +112,20 @@ private:
             bool detailed = true;
             return setFlag(a, true, detailed) && detailed; // only the detailed form is offered
         }
-        case 1: return a.isEmpty() || upper == u"MODEL";
+        case 1: {
+            if (a.isEmpty() || upper == u"MODEL") {
+                m_layout.clear();
+                return true;
+            }
+            const QStringList layouts = host.layouts();
+            for (const QString& name : layouts) {
+                if (name.compare(a, Qt::CaseInsensitive) == 0) {
+                    m_layout = name;
+                    return true;
+                }
+            }
+            return false;
+        }
         case 2: return choose(a, host.devices(), m_setup.device);
         case 3: return choose(a, host.papers(m_setup.device), m_setup.paper);
         case 4:
@@ -225,6 +240,7 @@ private:
     }
 
     PageSetup m_setup;
+    QString m_layout; // empty: model space
     int m_step = 0;
     bool m_toFile = false;
     QString m_file;

@@ -3,6 +3,7 @@
 #include "pagetypes.h"
 #include "routes.h"
 
+#include "cadhost/model/commandhost.h"
 #include "cadhost/model/inprocess.h"
 
 #include <QStringList>
@@ -136,6 +137,14 @@ void addDocumentRoutes(RouteTable& t)
     t.add(Doc::Activate, [](CallContext& c) -> QVariantList {
         c.self<IAcadDocument>()->Activate();
         return {};
+    });
+    t.add(Doc::Preview, [](CallContext& c) -> QVariantList {
+        return {c.self<IAcadDocument>()->Preview(c.arg(0).toString(), c.arg(1).toString(), c.arg(2).toString(),
+                                                 c.arg(3).toDouble(), c.arg(4).toInt(), c.arg(5).toInt())};
+    });
+    t.add(Doc::Layouts, [](CallContext& c) -> QVariantList {
+        const std::shared_ptr<cad::Document> drawing = cad::documentOf(c.self<IAcadDocument>());
+        return {drawing ? cad::layoutNames(*drawing) : QStringList()};
     });
 }
 

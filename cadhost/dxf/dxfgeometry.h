@@ -60,12 +60,11 @@ struct TextStyle
     double oblique = 0;     // group 50, degrees: what texts of the style lean by unless they say
 };
 
-
 enum class Kind : quint8 {
     Polyline, // x y bulge per vertex; then one number: constant width
     Conic,    // cx cy ux uy vx vy t0 t1: point at t is c + u cos t + v sin t
     Point,    // x y
-    Fill,     // ring count; per ring its corner count, then x y per corner: filled even-odd
+    Fill,     // ring count; per ring its corner count, then x y per corner: filled even-odd; then a gradient with GradientFill
     Text,     // x y height rotation widthFactor hAlign vAlign; then entity, attribute (-1 -1 for none);
               // optionally oblique (degrees), generation flags (2 backward, 4 upside down), the distance
               // between the two points of an aligned or fit text; its text as the entity holds it (%% codes)
@@ -75,6 +74,8 @@ enum class Kind : quint8 {
     Insert,   // x y, the block's x and y axes (2 numbers each), columns rows, column and row step (2 each)
     Segments, // x1 y1 x2 y2 per segment: separate straight lines (hatch pattern lines, wireframes), drawn continuous
     Ray,      // x y dx dy: a construction line from (x y) along (dx dy), both ways with BothWays; clipped to the page
+    Viewport, // paper space: centre x y, width, height; model view centre x y, view height, twist (degrees);
+              // then the count of layers frozen in it and their indices
 };
 
 enum ItemFlag : quint8 {
@@ -82,6 +83,9 @@ enum ItemFlag : quint8 {
     Attribute = 2, // Text: an ATTRIB whose current value lives in the drawing model
     LinetypeGeneration = 4, // Polyline: the pattern runs on across its vertices (flag 128)
     BothWays = 8,  // Ray: an XLINE, endless in both directions
+    Mask = 16,     // Fill: the paper's colour whatever the item's (a wipeout hiding what lies under it)
+    GradientFill = 32, // Fill: after the rings, shape (0 linear from point 1 to 2, 1 radial round point 1 through 2),
+                       // x1 y1 x2 y2, stop count, position and RGB per stop
 };
 
 struct Item
@@ -103,8 +107,21 @@ struct Block
 {
     QString name;
     double base[2]{0, 0};
+    quint64 handle = 0; // of its BLOCK_RECORD (the BLOCK's owner, group 330), by which multileaders name it; 0: none
     quint32 first = 0; // into items
     quint32 count = 0;
+};
+
+// A paper space layout: its items are a block's (the other layouts) or
+// the run after model space (the active one, "*Paper_Space").
+struct Layout
+{
+    QString name;
+    int tabOrder = 0;
+    qint32 block = -1; // into blocks; -1: the active layout
+    bool hasLimits = false;
+    double limMin[2]{0, 0};
+    double limMax[2]{0, 0};
 };
 
 struct Geometry
@@ -122,8 +139,16 @@ struct Geometry
     QList<QString> texts;
     quint32 modelFirst = 0;
     quint32 modelCount = 0;
+    // The active layout's items; the layouts in tab order ("Model" left out).
+    quint32 paperFirst = 0;
+    quint32 paperCount = 0;
+    std::vector<Layout> layouts;
+    double paperLimMin[2]{0, 0}; // $PLIMMIN, $PLIMMAX: the active layout's limits
+    double paperLimMax[2]{420, 297};
+    bool psltscale = true; // $PSLTSCALE: viewports scale linetypes to the paper
     std::map<QString, int> unknownTypes; // entity types that are not drawn, with their count
     qint64 unknownCount = 0;
+    quint64 hatchWork = 0; // pattern lines and dashes worked out while reading, bounded per drawing
 
     const double* at(const Item& item) const { return numbers.data() + item.first; }
 };

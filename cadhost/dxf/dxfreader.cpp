@@ -84,14 +84,18 @@ struct Record
     Field owner;  // 330 outside 102 groups
     std::vector<dxf::Group>* groups = nullptr; // every group read, for the geometry
     bool inGroup102 = false;
-    bool ignoreRest = false; // extended data or an embedded object began
+    bool ignoreRest = false; // extended data or an embedded object began: no more fields
 
     void add(const Pair& pair)
     {
-        if (ignoreRest)
-            return;
-        if (pair.code >= 1000 || pair.code == 101) {
+        // Extended data and embedded objects (MTEXT columns) repeat group
+        // codes: the record's own fields end there, but what is drawn still
+        // reads them (a text style's family, an MTEXT's columns).
+        if (pair.code >= 1000 || pair.code == 101)
             ignoreRest = true;
+        if (ignoreRest) {
+            if (groups)
+                groups->push_back({pair.code, pair.value});
             return;
         }
         if (pair.code == 102) {
@@ -118,7 +122,7 @@ struct Record
     }
 };
 
-enum class Section { Header, Tables, Blocks, Entities, Other };
+enum class Section { Header, Tables, Blocks, Entities, Objects, Other };
 
 // What a read keeps besides the drawing model.
 enum class Keep { Model, Geometry };
@@ -163,6 +167,7 @@ public:
         }
         finish();
         if (m_withGeometry) {
+            paperSpace();
             m_builder.finish();
             m_drawing.geometry = std::move(m_geometry);
         }
@@ -193,6 +198,8 @@ private:
             kind = Section::Entities;
         else if (name == "BLOCKS")
             kind = m_withGeometry ? Section::Blocks : Section::Other; // block contents only draw
+        else if (name == "OBJECTS")
+            kind = m_withGeometry ? Section::Objects : Section::Other; // layouts only draw
 
         if (kind != Section::Header)
             ensureDecoder();
@@ -247,6 +254,10 @@ private:
             m_drawing.codePage = latin1(trimBlanks(pair.value));
         else if (var == "$LTSCALE" && pair.code == 40 && m_withGeometry)
             m_builder.linetypeScale(pair.value); // $CELTSCALE is for new entities; $PSLTSCALE for layouts
+        else if ((var == "$PLIMMIN" || var == "$PLIMMAX" || var == "$PSLTSCALE") && m_withGeometry)
+            m_builder.paperVariable(var, pair.code, pair.value);
+        else if (var.starts_with("$DIM") && pair.code != 9 && m_withGeometry)
+            m_builder.dimensionVariable(var, pair.value); // for dimensions whose style the table lacks
         else if ((var == "$LIMMIN" || var == "$LIMMAX") && (pair.code == 10 || pair.code == 20)) {
             double* point = var == "$LIMMIN" ? m_drawing.limMin : m_drawing.limMax;
             const double value = toDouble(pair);
@@ -265,6 +276,36 @@ private:
             entityRecord(record);
         else if (kind == Section::Blocks)
             blockRecord(record);
+        else if (kind == Section::Objects && record.type == "LAYOUT")
+            m_builder.layout(m_groups);
+    }
+
+    // The active layout's entities, kept while ENTITIES is read, go to the
+    // geometry after model space, so that each space is one run of items.
+    void keepPaperRecord(Bytes type)
+    {
+        PaperRecord kept;
+        kept.type.assign(type.data(), type.size());
+        kept.codes.reserve(m_groups.size());
+        kept.values.reserve(m_groups.size());
+        for (const dxf::Group& g : m_groups) {
+            kept.codes.push_back(g.code);
+            kept.values.emplace_back(g.value.data(), g.value.size());
+        }
+        m_paperRecords.push_back(std::move(kept));
+    }
+
+    void paperSpace()
+    {
+        m_builder.beginPaperSpace();
+        std::vector<dxf::Group> groups;
+        for (const PaperRecord& r : m_paperRecords) {
+            groups.clear();
+            for (size_t i = 0; i < r.codes.size(); ++i)
+                groups.push_back({r.codes[i], r.values[i]});
+            m_builder.entity(r.type, groups);
+        }
+        m_paperRecords.clear();
     }
 
     void tableRecord(const Record& record)
@@ -281,6 +322,8 @@ private:
                 m_builder.textStyle(m_groups);
             else if (m_table == "LTYPE" && record.type == "LTYPE")
                 m_builder.linetype(m_groups);
+            else if (m_table == "DIMSTYLE" && record.type == "DIMSTYLE")
+                m_builder.dimensionStyle(m_groups);
         }
         if (m_table != "BLOCK_RECORD" || record.type != "BLOCK_RECORD" || !record.handle.set)
             return;
@@ -297,8 +340,15 @@ private:
         if (m_follow != Follow::None) {
             if (type == "SEQEND") {
                 m_follow = Follow::None;
-                if (m_withGeometry)
+                if (m_withGeometry && m_headPaper)
+                    keepPaperRecord(type);
+                else if (m_withGeometry)
                     m_builder.entity(type, m_groups);
+                return;
+            }
+            if (m_headPaper && (type == "ATTRIB" || type == "VERTEX")) {
+                if (m_withGeometry)
+                    keepPaperRecord(type); // paper space attributes draw their own text
                 return;
             }
             if (m_follow == Follow::Attribs && type == "ATTRIB") {
@@ -329,8 +379,12 @@ private:
             m_follow = Follow::Vertices;
         m_parent = -1;
         m_headDrawn = !paperSpace;
-        if (paperSpace)
+        m_headPaper = paperSpace && (isInsert || type == "POLYLINE");
+        if (paperSpace) {
+            if (m_withGeometry)
+                keepPaperRecord(type);
             return;
+        }
         if (m_withGeometry)
             m_builder.entity(type, m_groups);
 
@@ -482,6 +536,12 @@ private:
     }
 
     enum class Follow { None, Attribs, Vertices };
+    struct PaperRecord
+    {
+        std::string type;
+        std::vector<int> codes;
+        std::vector<std::string> values;
+    };
 
     Source m_scanner;
     bool m_withGeometry = false;
@@ -496,6 +556,8 @@ private:
     Follow m_follow = Follow::None;
     int m_parent = -1; // INSERT that ATTRIBs now belong to, -1 when left out
     bool m_headDrawn = false; // the POLYLINE whose VERTEXes follow is in model space
+    bool m_headPaper = false; // the INSERT or POLYLINE whose sequence follows is in paper space
+    std::vector<PaperRecord> m_paperRecords;
     std::vector<dxf::Group> m_groups; // of the record being read
     std::shared_ptr<dxf::Geometry> m_geometry;
     dxf::Geometry m_unused; // the builder's target when no geometry is kept; only its constructor writes it

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace dxf {
 
@@ -16,11 +17,18 @@ struct GeometryBuilder::OpenPolyline
     Ocs ocs;
     double elevation = 0;
     double width = 0;
+    double endWidth = 0; // the vertices' widths where they give none
     bool closed = false;
     bool generation = false; // linetype generation: the pattern runs on across vertices
     bool world = false; // 3D polyline: vertices in world coordinates
     bool mesh = false;
+    bool polyface = false;
+    long long m = 0, n = 0;             // a polygon mesh's vertex counts
+    long long smoothM = 0, smoothN = 0; // ... once smoothed into a surface
+    bool mClosed = false, nClosed = false;
     std::vector<double> xyb;
+    std::vector<double> widths; // start end per vertex
+    std::vector<qint32> faces;  // a polyface's vertex indices, four per face
 };
 
 GeometryBuilder::GeometryBuilder(Geometry& geometry, Decode decode)
@@ -67,6 +75,8 @@ void GeometryBuilder::layer(Groups g)
         m_layerByName.insert(key, index);
     }
     Layer& l = m_g.layers[static_cast<size_t>(index)];
+    if (const Group* handle = find(g, 5))
+        m_layerByHandle[hexHandle(handle->value)] = index;
     const long long aci = intOf(g, 62, 7);
     l.on = aci >= 0;
     l.color = static_cast<qint32>(std::clamp<long long>(std::llabs(aci), 1, 255));
@@ -186,6 +196,10 @@ void GeometryBuilder::beginBlock(Groups g)
         b.name = m_decode(trimmed(name->value));
     b.base[0] = num(g, 10);
     b.base[1] = num(g, 20);
+    if (const Group* owner = find(g, 330)) {
+        const std::string_view hex = trimmed(owner->value);
+        std::from_chars(hex.data(), hex.data() + hex.size(), b.handle, 16);
+    }
     b.first = static_cast<quint32>(m_g.items.size());
     m_block = static_cast<int>(m_g.blocks.size());
     m_g.blocks.push_back(std::move(b));
@@ -215,6 +229,10 @@ void GeometryBuilder::finish()
     if (m_inModel)
         m_g.modelCount = static_cast<quint32>(m_g.items.size()) - m_g.modelFirst;
     m_inModel = false;
+    if (m_inPaper)
+        m_g.paperCount = static_cast<quint32>(m_g.items.size()) - m_g.paperFirst;
+    m_inPaper = false;
+    finishLayouts();
     QHash<QString, qint32> byName;
     for (size_t i = 0; i < m_g.blocks.size(); ++i)
         byName.insert(m_g.blocks[i].name.toUpper(), static_cast<qint32>(i));
@@ -222,6 +240,7 @@ void GeometryBuilder::finish()
         m_g.items[m_insertItems[i]].ref = byName.value(m_insertBlocks[i].toUpper(), -1);
     m_insertBlocks.clear();
     m_insertItems.clear();
+    finishAnnotations(); // after the names: what is still unresolved has no block
 }
 
 GeometryBuilder::Style GeometryBuilder::styleOf(Groups g)
@@ -281,8 +300,10 @@ void GeometryBuilder::entity(std::string_view type, Groups g, int entity, int at
         return;
     }
     endSequence();
-    if (type == "VIEWPORT")
-        return; // never plotted from model space
+    if (type == "VIEWPORT") {
+        viewport(g); // paper space only: model space has none
+        return;
+    }
     if (intOf(g, 60) == 1)
         return; // invisible
     m_start = static_cast<quint32>(m_g.numbers.size());
@@ -301,7 +322,6 @@ void GeometryBuilder::entity(std::string_view type, Groups g, int entity, int at
     else if (type == "ATTDEF") attdef(g);
     else if (type == "MTEXT") mtext(g);
     else if (type == "INSERT") insert(g, "2");
-    else if (type == "DIMENSION") insert(g, "dimension");
     else if (type == "HATCH") hatch(g);
     else if (type == "LEADER") leader(g);
     else if (!otherEntity(type, g)) unknown(type);
@@ -321,10 +341,9 @@ void GeometryBuilder::circle(Groups g, bool arc)
     const auto c = ocs.point(num(g, 10), num(g, 20), num(g, 30));
     const auto u = ocs.vector(r, 0);
     const auto v = ocs.vector(0, r);
-    const double t0 = arc ? num(g, 50) * kDeg : 0;
+    double t0 = arc ? num(g, 50) * kDeg : 0;
     double t1 = arc ? num(g, 51) * kDeg : 2 * kPi;
-    while (t1 <= t0)
-        t1 += 2 * kPi;
+    sweep(t0, t1);
     put(m_g.numbers, {c[0], c[1], u[0], u[1], v[0], v[1], t0, t1});
     push(Kind::Conic, styleOf(g));
 }
@@ -340,13 +359,25 @@ void GeometryBuilder::ellipse(Groups g)
     const double k = len > 0 ? ratio / len : ratio;
     double t0 = num(g, 41, 0);
     double t1 = num(g, 42, 2 * kPi);
-    while (t1 <= t0)
-        t1 += 2 * kPi;
+    sweep(t0, t1);
     put(m_g.numbers, {num(g, 10), num(g, 20), m[0], m[1], minor[0] * k, minor[1] * k, t0, t1});
     push(Kind::Conic, styleOf(g));
 }
 
 namespace {
+
+// The one width every drawn segment has at both ends; none when they differ.
+std::optional<double> uniformWidth(const std::vector<double>& widths, bool closed)
+{
+    const size_t count = widths.size() / 2;
+    const size_t segments = count < 2 ? 0 : closed ? count : count - 1;
+    const double w = widths.empty() ? 0 : widths[0];
+    for (size_t i = 0; i < segments; ++i) {
+        if (widths[2 * i] != w || widths[2 * i + 1] != w)
+            return std::nullopt;
+    }
+    return w;
+}
 
 // Vertices in OCS with their bulges, mapped to the world: bulges keep their
 // sense under a mirror; a tilted plane flattens its arcs first.
@@ -390,19 +421,71 @@ void emitPolyline(QList<double>& out, const Ocs& ocs, double elevation, const st
 void GeometryBuilder::lwpolyline(Groups g)
 {
     std::vector<double> xyb;
+    std::vector<double> widths;
     for (const Group& x : g) {
-        if (x.code == 10)
+        if (x.code == 10) {
             put(xyb, {number(x.value), 0, 0});
-        else if (x.code == 20 && !xyb.empty())
+            put(widths, {0, 0});
+        } else if (xyb.empty()) {
+            continue;
+        } else if (x.code == 20) {
             xyb[xyb.size() - 2] = number(x.value);
-        else if (x.code == 42 && !xyb.empty())
+        } else if (x.code == 42) {
             xyb.back() = number(x.value);
+        } else if (x.code == 40) {
+            widths[widths.size() - 2] = number(x.value);
+        } else if (x.code == 41) {
+            widths.back() = number(x.value);
+        }
     }
     const long long flags = intOf(g, 70);
     const bool closed = (flags & 1) != 0;
+    const quint8 itemFlags = (closed ? Closed : 0) | ((flags & 128) ? LinetypeGeneration : 0);
+    // A constant width (43) wins over the vertices' widths.
+    const double constant = num(g, 43);
+    const std::optional<double> width = constant != 0 ? std::optional(constant) : uniformWidth(widths, closed);
+    if (!width) {
+        taperedPolyline(styleOf(g), ocsOf(g), num(g, 38), xyb, widths, closed, itemFlags);
+        return;
+    }
     emitPolyline(m_g.numbers, ocsOf(g), num(g, 38), xyb, closed);
-    m_g.numbers.push_back(num(g, 43));
-    push(Kind::Polyline, styleOf(g), (closed ? Closed : 0) | ((flags & 128) ? LinetypeGeneration : 0));
+    m_g.numbers.push_back(*width);
+    push(Kind::Polyline, styleOf(g), itemFlags);
+}
+
+void GeometryBuilder::taperedPolyline(const Style& style, const Ocs& ocs, double elevation,
+                                      const std::vector<double>& xyb, const std::vector<double>& widths, bool closed,
+                                      quint8 flags)
+{
+    const std::vector<bool> banded = widthBands(style, ocs, elevation, xyb, widths, closed);
+    const size_t segments = banded.size(), count = xyb.size() / 3;
+    // The runs of segments without a band, as plain polylines; a closed
+    // one's run may go on over its first vertex.
+    const auto firstBand = std::find(banded.begin(), banded.end(), true);
+    const size_t begin = closed && firstBand != banded.end() ? size_t(firstBand - banded.begin()) + 1 : 0;
+    std::vector<double> run;
+    auto flush = [&] {
+        if (run.size() >= 6) {
+            run[run.size() - 1] = 0;
+            m_start = static_cast<quint32>(m_g.numbers.size());
+            emitPolyline(m_g.numbers, ocs, elevation, run, false);
+            m_g.numbers.push_back(0);
+            push(Kind::Polyline, style, flags & LinetypeGeneration);
+        }
+        run.clear();
+    };
+    for (size_t k = 0; k < segments; ++k) {
+        const size_t s = (begin + k) % segments;
+        if (banded[s]) {
+            flush();
+            continue;
+        }
+        if (run.empty())
+            run.insert(run.end(), xyb.begin() + std::ptrdiff_t(3 * s), xyb.begin() + std::ptrdiff_t(3 * s + 3));
+        const size_t next = (s + 1) % count;
+        run.insert(run.end(), xyb.begin() + std::ptrdiff_t(3 * next), xyb.begin() + std::ptrdiff_t(3 * next + 3));
+    }
+    flush();
 }
 
 void GeometryBuilder::polyline(Groups g)
@@ -413,32 +496,63 @@ void GeometryBuilder::polyline(Groups g)
     p.ocs = ocsOf(g);
     p.elevation = num(g, 30);
     p.width = num(g, 40);
+    p.endWidth = num(g, 41);
     const long long flags = intOf(g, 70);
     p.closed = (flags & 1) != 0;
     p.generation = (flags & 128) != 0;
     p.world = (flags & 8) != 0;
     p.mesh = (flags & (16 | 64)) != 0;
+    p.polyface = (flags & 64) != 0;
+    p.m = intOf(g, 71);
+    p.n = intOf(g, 72);
+    if ((flags & 4) && intOf(g, 75) != 0) { // a smoothed surface: its fitted vertices are drawn
+        p.smoothM = intOf(g, 73);
+        p.smoothN = intOf(g, 74);
+    }
+    p.mClosed = (flags & 1) != 0;
+    p.nClosed = (flags & 32) != 0;
 }
 
 void GeometryBuilder::vertex(Groups g)
 {
+    OpenPolyline& p = *m_polyline;
     const long long flags = intOf(g, 70);
-    if ((flags & 16) || ((flags & 128) && !(flags & 64)))
-        return; // spline frame points and face records draw nothing
-    m_polyline->xyb.insert(m_polyline->xyb.end(), {num(g, 10), num(g, 20), num(g, 42)});
+    if ((flags & 128) && !(flags & 64)) { // a polyface's face record
+        if (p.polyface) {
+            for (int code = 71; code <= 74; ++code)
+                p.faces.push_back(static_cast<qint32>(std::clamp<long long>(intOf(g, code), -(1 << 30), 1 << 30)));
+        }
+        return;
+    }
+    if (flags & 16)
+        return; // spline frame points draw nothing
+    p.xyb.insert(p.xyb.end(), {num(g, 10), num(g, 20), num(g, 42)});
+    p.widths.insert(p.widths.end(), {num(g, 40, p.width), num(g, 41, p.endWidth)});
 }
 
 void GeometryBuilder::flushPolyline()
 {
     const auto p = std::move(m_polyline);
+    if (p->polyface) {
+        polyfaceMesh(p->style, p->xyb, p->faces);
+        return;
+    }
     if (p->mesh) {
-        unknown("POLYLINE mesh");
+        const long long count = static_cast<long long>(p->xyb.size() / 3);
+        const bool smooth = p->smoothM > 0 && p->smoothN > 0 && p->smoothM * p->smoothN == count;
+        polygonMesh(p->style, p->xyb, smooth ? p->smoothM : p->m, smooth ? p->smoothN : p->n, p->mClosed, p->nClosed);
+        return;
+    }
+    const quint8 flags = (p->closed ? Closed : 0) | (p->generation ? LinetypeGeneration : 0);
+    const std::optional<double> width = p->world ? std::optional(p->width) : uniformWidth(p->widths, p->closed);
+    if (!width) {
+        taperedPolyline(p->style, p->ocs, p->elevation, p->xyb, p->widths, p->closed, flags);
         return;
     }
     m_start = static_cast<quint32>(m_g.numbers.size());
     emitPolyline(m_g.numbers, p->world ? Ocs() : p->ocs, p->world ? 0 : p->elevation, p->xyb, p->closed);
-    m_g.numbers.push_back(p->width);
-    push(Kind::Polyline, p->style, (p->closed ? Closed : 0) | (p->generation ? LinetypeGeneration : 0));
+    m_g.numbers.push_back(*width);
+    push(Kind::Polyline, p->style, flags);
 }
 
 void GeometryBuilder::spline(Groups g)
@@ -508,19 +622,6 @@ void GeometryBuilder::quad(Groups g, bool filled)
         put(n, {p[0], p[1], 0});
     n.push_back(0);
     push(Kind::Polyline, styleOf(g), Closed);
-}
-
-void GeometryBuilder::leader(Groups g)
-{
-    auto& n = m_g.numbers;
-    for (const Group& x : g) {
-        if (x.code == 10)
-            put(n, {number(x.value), 0, 0});
-        else if (x.code == 20 && n.size() >= m_start + 3)
-            n[n.size() - 2] = number(x.value);
-    }
-    n.push_back(0);
-    push(Kind::Polyline, styleOf(g));
 }
 
 } // namespace dxf

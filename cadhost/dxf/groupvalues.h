@@ -49,6 +49,15 @@ inline long long integer(std::string_view raw)
     return ec == std::errc() && p == raw.data() + raw.size() ? v : 0;
 }
 
+// A handle (hexadecimal) as a number; 0 when unreadable.
+inline quint64 hexHandle(std::string_view raw)
+{
+    raw = trimmed(raw);
+    quint64 v = 0;
+    const auto [p, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), v, 16);
+    return ec == std::errc() && p == raw.data() + raw.size() ? v : 0;
+}
+
 inline const Group* find(Groups g, int code)
 {
     for (const Group& x : g) {
@@ -83,12 +92,27 @@ inline Ocs ocsOf(Groups g)
     return Ocs(num(g, 210, 0), num(g, 220, 0), num(g, 230, 1));
 }
 
+// A counter-clockwise sweep from a to b (radians) with b in (a, a + 2π]:
+// both are reduced to one turn first, so that a damaged file's huge angles
+// (where adding 2π changes nothing) cannot stall the loop.
+inline void sweep(double& a, double& b)
+{
+    if (!std::isfinite(a) || !std::isfinite(b)) {
+        a = 0;
+        b = 2 * kPi;
+        return;
+    }
+    a = std::fmod(a, 2 * kPi);
+    b = std::fmod(b, 2 * kPi);
+    while (b <= a)
+        b += 2 * kPi;
+}
+
 // Points of an arc from a to b (radians, counter-clockwise), end included.
 template <class Emit>
 inline void flattenArc(double cx, double cy, double r, double a, double b, Emit emit)
 {
-    while (b <= a)
-        b += 2 * kPi;
+    sweep(a, b);
     const int steps = std::clamp(static_cast<int>((b - a) / (2 * kPi) * 72), 2, 720);
     for (int i = 1; i <= steps; ++i) {
         const double t = a + (b - a) * i / steps;

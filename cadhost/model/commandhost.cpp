@@ -4,6 +4,8 @@
 
 #include "plotbackend.h"
 
+#include "cadhost/dxf/dxfgeometry.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -57,6 +59,30 @@ cadcmd::PageSetup DocumentCommandHost::pageSetup()
     s.extents = false;
     s.useStyles = true;
     return s;
+}
+
+QStringList layoutNames(const Document& doc)
+{
+    QString error;
+    const std::shared_ptr<const dxf::Geometry> geometry = doc.plotGeometry(&error);
+    if (!geometry) {
+        if (!error.isEmpty())
+            throw host::HostError(error);
+        return {};
+    }
+    QStringList names;
+    for (const dxf::Layout& layout : geometry->layouts)
+        names << layout.name;
+    return names;
+}
+
+QStringList DocumentCommandHost::layouts()
+{
+    try {
+        return layoutNames(m_doc);
+    } catch (const host::HostError&) {
+        return {}; // the plot that follows says why the drawing cannot be drawn
+    }
 }
 
 void DocumentCommandHost::savePageSetup(const cadcmd::PageSetup& s)

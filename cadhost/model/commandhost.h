@@ -19,6 +19,7 @@ public:
     QStringList papers(const QString& device) override;
     QStringList styleTables() override;
     cadcmd::PageSetup pageSetup() override;
+    QStringList layouts() override;
     void savePageSetup(const cadcmd::PageSetup& setup) override;
     bool plot(const cadcmd::PlotJob& job, QString* message) override;
     bool loadLisp(const QString& path, QString* message) override;
@@ -32,6 +33,11 @@ private:
 // A plot configuration as the settings of a plot; device, when not empty,
 // stands for the configuration's own.
 cadcmd::PageSetup pageSetupOf(const PlotConfiguration& config, const QString& device = {});
+
+// The drawing's paper space layouts in tab order, from its plot geometry
+// (made now if it is not yet); empty for a drawing without a file. Throws
+// HostError when the geometry cannot be made.
+QStringList layoutNames(const Document& doc);
 
 // The drawing's command line, made at its first use.
 cadcmd::CommandLine& commandLineOf(Document& doc);

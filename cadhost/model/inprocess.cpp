@@ -345,6 +345,33 @@ public:
         m.activeIndex = m.indexOf(m_doc->id);
     }
 
+    QByteArray Preview(const QString& device, const QString& paper, const QString& styleTable, double scale,
+                       qint32 width, qint32 height) override
+    {
+        m_s.callOn(m_doc);
+        HostModel& m = *m_s.model();
+        if (!m.plotter)
+            throw HostError(QStringLiteral("この CAD ホストはプレビューを描けません"));
+        if (!(scale > 0) || !std::isfinite(scale))
+            throw HostError(QStringLiteral("縮尺 %1 ではプレビューを描けません").arg(scale));
+        cadcmd::PageSetup setup;
+        setup.device = device;
+        setup.paper = paper;
+        setup.landscape = true;
+        setup.extents = false;
+        setup.fit = false;
+        setup.paperUnits = 1;
+        setup.drawingUnits = scale;
+        setup.centered = true;
+        setup.useStyles = !styleTable.isEmpty();
+        setup.styleTable = styleTable;
+        QString error;
+        const std::optional<QByteArray> png = m.plotter->preview(*m_doc, setup, QSize(width, height), &error);
+        if (!png)
+            throw HostError(QStringLiteral("プレビューを描けません: %1").arg(error));
+        return *png;
+    }
+
 private:
     // EXTMIN and EXTMAX as CAD programs give them: the box of what is drawn,
     // measured by the plotter; a drawing that draws nothing has its minimum

@@ -5,6 +5,8 @@
 
 #include "cadhost/commands/pagesetup.h"
 
+#include <QByteArray>
+#include <QSize>
 #include <QStringList>
 
 #include <optional>
@@ -41,6 +43,17 @@ public:
     {
         (void)doc;
         *error = QStringLiteral("this host cannot measure drawings");
+        return std::nullopt;
+    }
+    // The page a plot with this setup would give, as a PNG of at most
+    // maxSize pixels; nullopt with the reason when it cannot be drawn.
+    virtual std::optional<QByteArray> preview(const Document& doc, const cadcmd::PageSetup& setup, const QSize& maxSize,
+                                              QString* error)
+    {
+        (void)doc;
+        (void)setup;
+        (void)maxSize;
+        *error = QStringLiteral("this host cannot draw previews");
         return std::nullopt;
     }
     // The paper of a plot whose configuration names none; empty for an

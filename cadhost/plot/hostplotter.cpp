@@ -249,8 +249,25 @@ std::optional<cad::DrawnExtents> HostPlotter::extents(const cad::Document& doc, 
     return e;
 }
 
+std::optional<QByteArray> HostPlotter::preview(const cad::Document& doc, const cadcmd::PageSetup& setup,
+                                               const QSize& maxSize, QString* error)
+{
+    const std::optional<Sheet> sheet = sheetFor(setup, error);
+    if (!sheet)
+        return std::nullopt;
+    QString why;
+    if (!doc.plotGeometry(&why) && !why.isEmpty()) {
+        *error = why;
+        return std::nullopt;
+    }
+    QByteArray png;
+    if (!render(doc, cadcmd::PlotJob{setup, {}}, *sheet, &png, error, &maxSize))
+        return std::nullopt;
+    return png;
+}
+
 bool HostPlotter::render(const cad::Document& doc, const cadcmd::PlotJob& job, const Sheet& sheet, QByteArray* pdf,
-                         QString* message)
+                         QString* message, const QSize* previewSize)
 {
     const cadcmd::PageSetup& setup = job.setup;
     std::optional<PlotStyleTable> styles;
@@ -278,6 +295,17 @@ bool HostPlotter::render(const cad::Document& doc, const cadcmd::PlotJob& job, c
     input.title = doc.name;
     input.cancel = job.cancel;
     input.caps = m_options.caps;
+    if (!job.layout.isEmpty()) {
+        for (size_t i = 0; geometry && i < geometry->layouts.size() && input.layout < 0; ++i)
+            if (geometry->layouts[i].name.compare(job.layout, Qt::CaseInsensitive) == 0)
+                input.layout = static_cast<int>(i);
+        if (input.layout < 0) {
+            *message = QStringLiteral("the drawing has no layout \"%1\"").arg(job.layout);
+            return false;
+        }
+    }
+    if (previewSize)
+        return writePng(input, *previewSize, pdf, message);
     QBuffer buffer(pdf);
     return writePdf(input, &buffer, message);
 }

@@ -42,6 +42,8 @@ public:
     void refresh() override;
     bool plot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message) override;
     std::optional<cad::DrawnExtents> extents(const cad::Document& doc, QString* error) override;
+    std::optional<QByteArray> preview(const cad::Document& doc, const cadcmd::PageSetup& setup, const QSize& maxSize,
+                                      QString* error) override;
 
     static constexpr char16_t kPdfDevice[] = u"PDF";
 
@@ -61,8 +63,9 @@ private:
     };
     const QList<Device>& deviceList(); // the CUPS lock held
     std::optional<Sheet> sheetFor(const cadcmd::PageSetup& setup, QString* message);
+    // The page as PDF, or as a PNG of at most *previewSize pixels.
     bool render(const cad::Document& doc, const cadcmd::PlotJob& job, const Sheet& sheet, QByteArray* pdf,
-                QString* message);
+                QString* message, const QSize* previewSize = nullptr);
     std::optional<QString> outputPath(const cad::Document& doc, const QString& answer, QString* message) const;
     // Records a failed plot (not a cancelled one); false.
     bool failPlot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message);

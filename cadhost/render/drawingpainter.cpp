@@ -45,6 +45,10 @@ struct DrawingPainter::Context
     qint32 byBlockColor = 7;
     qint16 byBlockLineweight = dxf::kLwDefault;
     qint16 byBlockLinetype = dxf::kLtContinuous;
+    // Inside a viewport: the layers frozen in it (count, then indices) and
+    // what linetype lengths are multiplied by (paper-scaled linetypes).
+    const double* frozen = nullptr;
+    double linetypeFactor = 1;
 };
 
 // A resolved font at kFontEm pixels with the metrics layouts need.
@@ -124,7 +128,13 @@ bool DrawingPainter::walk(const QTransform& worldToDevice, QString* error)
     Context ctx;
     ctx.toDevice = worldToDevice;
     account(0, 0); // a plot cancelled before it starts draws nothing
-    items(m_g.modelFirst, m_g.modelCount, ctx, 0);
+    if (m_o.layout < 0) {
+        items(m_g.modelFirst, m_g.modelCount, ctx, 0);
+    } else {
+        quint32 first = 0, count = 0;
+        layoutItems(m_g, m_o.layout, &first, &count);
+        items(first, count, ctx, 0);
+    }
     switch (m_stop) {
     case Stop::No:
         return true;
@@ -174,6 +184,12 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
     qint32 layerIndex = 0;
     if (!layerPlots(m_g, it.layer, ctx.parentLayer, &layerIndex))
         return;
+    if (ctx.frozen) {
+        const int frozen = static_cast<int>(ctx.frozen[0]);
+        for (int i = 1; i <= frozen; ++i)
+            if (static_cast<qint32>(ctx.frozen[i]) == layerIndex)
+                return;
+    }
     // A dashed item counts its dashes.
     const std::optional<Dashes> dashes = m_painter && takesLinetype(it) ? dashesOf(it, ctx, layerIndex) : std::nullopt;
     if (!account(std::max(primitivesOf(m_g, it), dashes ? dashes->pieces : 0), 0))
@@ -251,9 +267,22 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
             path.addPolygon(ring);
             path.closeSubpath();
         }
+        QBrush brush = (it.flags & dxf::Mask) ? QColor(Qt::white) : plotColor;
+        if ((it.flags & dxf::GradientFill) && end - n >= 6) {
+            // Each stop's colour is a true colour, mapped as the plot style table maps those.
+            const QPointF a = ctx.toDevice.map(QPointF(n[1], n[2])), b = ctx.toDevice.map(QPointF(n[3], n[4]));
+            QGradient gradient = n[0] == 1 ? QGradient(QRadialGradient(a, QLineF(a, b).length()))
+                                           : QGradient(QLinearGradient(a, b));
+            const qint64 stops = std::min<qint64>(static_cast<qint64>(n[5]), (end - n - 6) / 2);
+            for (qint64 i = 0; i < stops; ++i) {
+                const QColor c = QColor::fromRgb(QRgb(static_cast<quint32>(n[7 + 2 * i]) & 0xffffff));
+                gradient.setColorAt(std::clamp(n[6 + 2 * i], 0.0, 1.0), m_o.styles ? m_o.styles->plotColor(0, c) : c);
+            }
+            brush = QBrush(gradient);
+        }
         if (m_painter) {
             m_painter->setPen(Qt::NoPen);
-            m_painter->setBrush(plotColor);
+            m_painter->setBrush(brush);
             m_painter->drawPath(path);
         }
         break;
@@ -271,6 +300,9 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
     case Kind::Ray:
         ray(it, ctx, plotColor, widthMm);
         break;
+    case Kind::Viewport:
+        viewport(it, ctx, plotColor, widthMm, depth);
+        break;
     case Kind::Text:
         text(it, ctx, plotColor);
         break;
@@ -284,7 +316,9 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
 
 std::optional<Dashes> DrawingPainter::dashesOf(const Item& it, const Context& ctx, qint32 layer) const
 {
-    const DashPattern pattern = itemPattern(m_g, it, resolveLinetype(m_g, it, layer, ctx.byBlockLinetype));
+    DashPattern pattern = itemPattern(m_g, it, resolveLinetype(m_g, it, layer, ctx.byBlockLinetype));
+    if (ctx.linetypeFactor != 1 && !pattern.continuous())
+        pattern = pattern.scaled(ctx.linetypeFactor);
     const double scale = stretch(ctx.toDevice);
     if (pattern.continuous() || !(scale > 0))
         return std::nullopt;
@@ -402,13 +436,49 @@ void DrawingPainter::ray(const Item& it, const Context& ctx, const QColor& color
     stroke(path, color, widthMm);
 }
 
+void DrawingPainter::viewport(const Item& it, const Context& ctx, const QColor& color, double widthMm, int depth)
+{
+    const double* n = m_g.at(it);
+    if (it.count < 9)
+        return;
+    const double cx = n[0], cy = n[1], w = n[2], h = n[3], vx = n[4], vy = n[5], viewHeight = n[6];
+    const double scale = h / viewHeight; // paper units per model unit
+    if (!(scale > 0) || !std::isfinite(scale))
+        return;
+    QPainterPath frame;
+    frame.addRect(QRectF(cx - w / 2, cy - h / 2, w, h));
+    const QPainterPath deviceFrame = ctx.toDevice.map(frame);
+    stroke(deviceFrame, color, widthMm);
+    if (!m_painter)
+        return; // the extents of a layout are its paper's: what a viewport shows lies inside its frame
+    if (depth >= m_o.caps.nesting) {
+        m_stop = Stop::Nesting;
+        return;
+    }
+    // Model space: the view's centre on the viewport's, turned by the twist.
+    const QTransform modelToPaper = QTransform::fromTranslate(-vx, -vy) * QTransform().rotate(n[7])
+                                    * QTransform::fromScale(scale, scale) * QTransform::fromTranslate(cx, cy);
+    Context model;
+    model.toDevice = modelToPaper * ctx.toDevice;
+    model.frozen = n + 8;
+    if (static_cast<quint32>(n[8]) > it.count - 9)
+        model.frozen = nullptr; // a count the numbers do not hold
+    // Paper-scaled linetypes keep their dash lengths on the paper in every viewport.
+    model.linetypeFactor = m_g.psltscale ? 1 / scale : 1;
+    m_painter->save();
+    m_painter->setClipPath(deviceFrame, Qt::IntersectClip);
+    items(m_g.modelFirst, m_g.modelCount, model, depth + 1);
+    m_painter->restore();
+}
+
 void DrawingPainter::stroke(const QPainterPath& path, const QColor& color, double widthMm)
 {
     if (!m_painter) {
         include(path.boundingRect());
         return;
     }
-    m_painter->setPen(QPen(color, widthMm * m_o.devicePerMm, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    m_painter->setPen(QPen(color, std::max(widthMm * m_o.devicePerMm, m_o.minStrokeWidth), Qt::SolidLine,
+                           Qt::RoundCap, Qt::RoundJoin));
     m_painter->setBrush(Qt::NoBrush);
     m_painter->drawPath(path);
 }

@@ -41,6 +41,12 @@ struct PaintOptions
     // Measured before painting (measurePlot); held again while painting, so
     // that no walk runs past them whoever calls it.
     PlotCaps caps;
+    // -1: model space; else an index into the geometry's layouts, drawn
+    // with model space through its viewports.
+    int layout = -1;
+    // Lines at least this wide, in device units (a preview's pixel: thinner
+    // lines would fade where a printer still prints them).
+    double minStrokeWidth = 0;
 };
 
 class DrawingPainter
@@ -65,6 +71,8 @@ private:
     // The item's dashes, nullopt when it draws continuous. layer: the effective one.
     std::optional<Dashes> dashesOf(const dxf::Item& item, const Context& ctx, qint32 layer) const;
     void ray(const dxf::Item& item, const Context& ctx, const QColor& color, double widthMm);
+    // A layout's viewport: its frame, and model space clipped to it at its scale.
+    void viewport(const dxf::Item& item, const Context& ctx, const QColor& color, double widthMm, int depth);
     void strokeDashes(const Dashes& dashes, const Context& ctx, const QColor& color, double widthMm);
     void text(const dxf::Item& item, const Context& ctx, const QColor& color);
     void mtext(const dxf::Item& item, const Context& ctx, const QColor& color);
@@ -77,7 +85,6 @@ private:
     const PaintFont& fontOf(const FontRequest& request); // fontFor without its memo
     FontRequest requestOf(qint32 style) const;
     QColor runColor(qint32 color, const QColor& item) const;
-
     void stroke(const QPainterPath& devicePath, const QColor& color, double widthMm);
     void include(const QRectF& deviceBox); // while extents are measured
     bool walk(const QTransform& worldToDevice, QString* error);

@@ -32,6 +32,15 @@ public:
     // Dash, gap, dash, gap...: each a length >= 0 (a dot's is 0), from the
     // first dash on, neighbours of one kind merged.
     const std::vector<double>& elements() const { return m_elements; }
+    // The same pattern with every length multiplied by factor (> 0).
+    DashPattern scaled(double factor) const
+    {
+        DashPattern p = *this;
+        for (double& e : p.m_elements)
+            e *= factor;
+        p.m_period *= factor;
+        return p;
+    }
 
 private:
     std::vector<double> m_elements;

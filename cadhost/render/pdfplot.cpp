@@ -3,7 +3,9 @@
 #include "drawingpainter.h"
 #include "dxfgeometry.h"
 
+#include <QBuffer>
 #include <QIODevice>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
@@ -23,6 +25,7 @@ PaintOptions optionsFor(const PlotInput& input, double devicePerMm)
     o.attributeText = input.attributeText;
     o.cancel = input.cancel;
     o.caps = input.caps;
+    o.layout = input.layout;
     return o;
 }
 
@@ -57,7 +60,11 @@ bool cancelled(const PlotInput& input, QString* error)
 
 std::optional<QRectF> plotArea(const PlotInput& input, QString* error)
 {
-    const QRectF limits(QPointF(input.limMin[0], input.limMin[1]), QPointF(input.limMax[0], input.limMax[1]));
+    QRectF limits(QPointF(input.limMin[0], input.limMin[1]), QPointF(input.limMax[0], input.limMax[1]));
+    if (input.geometry && input.layout >= 0 && size_t(input.layout) < input.geometry->layouts.size()) {
+        const dxf::Layout& l = input.geometry->layouts[size_t(input.layout)];
+        limits = QRectF(QPointF(l.limMin[0], l.limMin[1]), QPointF(l.limMax[0], l.limMax[1]));
+    }
     if (!input.setup.extents || !input.geometry)
         return limits.normalized();
     const std::optional<QRectF> extents = DrawingPainter(*input.geometry, optionsFor(input, 1)).extents(error);
@@ -70,9 +77,44 @@ std::optional<QRectF> drawnExtents(const PlotInput& input, QString* error)
 {
     if (!input.geometry)
         return QRectF();
-    if (cancelled(input, error) || !measurePlot(*input.geometry, input.caps, error))
+    if (cancelled(input, error) || !measurePlot(*input.geometry, input.caps, error, input.layout))
         return std::nullopt;
     return DrawingPainter(*input.geometry, optionsFor(input, 1)).extents(error);
+}
+
+bool writePng(const PlotInput& input, const QSize& maxSize, QByteArray* png, QString* error)
+{
+    if (cancelled(input, error))
+        return false;
+    if (input.geometry && !measurePlot(*input.geometry, input.caps, error, input.layout))
+        return false;
+    const std::optional<QRectF> area = plotArea(input, error);
+    if (!area)
+        return false;
+    const Placement place = placeArea(input.setup, input.paper, input.margins, *area, strokeAllowanceMm(input));
+    if (maxSize.width() < 1 || maxSize.height() < 1 || maxSize.width() > 8192 || maxSize.height() > 8192
+        || place.pageMm.isEmpty()) {
+        *error = QStringLiteral("a preview is 1 to 8192 pixels wide and high");
+        return false;
+    }
+    const double pixelsPerMm = std::min(maxSize.width() / place.pageMm.width(), maxSize.height() / place.pageMm.height());
+    QImage image(std::max(1, int(std::lround(place.pageMm.width() * pixelsPerMm))),
+                 std::max(1, int(std::lround(place.pageMm.height() * pixelsPerMm))), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (input.geometry) {
+        QPainter painter(&image);
+        PaintOptions options = optionsFor(input, pixelsPerMm);
+        options.minStrokeWidth = 1;
+        DrawingPainter drawing(*input.geometry, options);
+        if (!drawing.paint(painter, place.worldToMm * QTransform::fromScale(pixelsPerMm, pixelsPerMm), error))
+            return false;
+    }
+    QBuffer buffer(png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        *error = QStringLiteral("the preview could not be encoded");
+        return false;
+    }
+    return !cancelled(input, error);
 }
 
 bool writePdf(const PlotInput& input, QIODevice* out, QString* error)
@@ -81,7 +123,7 @@ bool writePdf(const PlotInput& input, QIODevice* out, QString* error)
         return false;
     // A cheap count first: a drawing that multiplies past the caps is
     // refused in milliseconds instead of after drawing what it can.
-    if (input.geometry && !measurePlot(*input.geometry, input.caps, error))
+    if (input.geometry && !measurePlot(*input.geometry, input.caps, error, input.layout))
         return false;
     const std::optional<QRectF> area = plotArea(input, error);
     if (!area)

@@ -37,6 +37,9 @@ struct PlotInput
     // Set from another thread to stop the plot ("cancelled").
     const std::atomic<bool>* cancel = nullptr;
     PlotCaps caps;
+    // -1: model space within limMin/limMax; else an index into the
+    // geometry's layouts, plotted within the layout's own limits.
+    int layout = -1;
 };
 
 // The plot area: limits, or the extents of what is drawn (the limits when
@@ -44,14 +47,19 @@ struct PlotInput
 // passed a cap.
 std::optional<QRectF> plotArea(const PlotInput& input, QString* error);
 
-// Writes the page; false with the reason when it cannot. A drawing past the
-// caps or with blocks that insert themselves is refused before anything is
-// drawn or written to out; a cancelled plot stops within a few thousand
 // The box of what is drawn, in drawing units, as a plot of the extents
 // measures it; an empty box when nothing is drawn; nullopt with the reason
 // when the drawing is past the caps or measuring was cancelled.
 std::optional<QRectF> drawnExtents(const PlotInput& input, QString* error);
 
+// The page as writePdf draws it, as a PNG image of at most maxSize pixels
+// (the paper's proportions kept, white paper); false with the reason when it
+// cannot be drawn, as writePdf refuses.
+bool writePng(const PlotInput& input, const QSize& maxSize, QByteArray* png, QString* error);
+
+// Writes the page; false with the reason when it cannot. A drawing past the
+// caps or with blocks that insert themselves is refused before anything is
+// drawn or written to out; a cancelled plot stops within a few thousand
 // primitives. Either way out may then hold an unfinished page: write to a
 // buffer and keep it only on success. Safe to run off the main thread.
 bool writePdf(const PlotInput& input, QIODevice* out, QString* error);

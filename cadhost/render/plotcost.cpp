@@ -178,6 +178,21 @@ struct Walk
 
 } // namespace
 
+void layoutItems(const dxf::Geometry& g, int layout, quint32* first, quint32* count)
+{
+    *first = *count = 0;
+    if (layout < 0 || size_t(layout) >= g.layouts.size())
+        return;
+    const dxf::Layout& l = g.layouts[size_t(layout)];
+    if (l.block < 0) {
+        *first = g.paperFirst;
+        *count = g.paperCount;
+    } else if (size_t(l.block) < g.blocks.size()) {
+        *first = g.blocks[size_t(l.block)].first;
+        *count = g.blocks[size_t(l.block)].count;
+    }
+}
+
 bool layerPlots(const dxf::Geometry& g, qint32 layer, qint32 parentLayer, qint32* effective)
 {
     const qint32 index = layer == 0 && parentLayer >= 0 ? parentLayer : layer;
@@ -207,21 +222,29 @@ quint64 primitivesOf(const dxf::Geometry& g, const Item& it)
     case Kind::Point:
     case Kind::Ray:
         return 1;
+    case Kind::Viewport: // its frame; what it shows is counted as model space
+        return 4;
     case Kind::Insert:
         return 0;
     }
     return 1;
 }
 
-std::optional<PlotCost> measurePlot(const dxf::Geometry& g, const PlotCaps& caps, QString* error)
+namespace {
+
+// The items of one space (model space, or a layout's paper space), their
+// blocks multiplied out; viewports are counted, not followed.
+bool measureRange(Walk& walk, quint32 first, quint32 count, const PlotCaps& caps, PlotCost& total, quint64* viewports,
+                  QString* error)
 {
-    Walk walk{g};
-    PlotCost total;
-    const quint32 end = std::min<quint32>(g.modelFirst + g.modelCount, quint32(g.items.size()));
-    for (quint32 i = g.modelFirst; i < end; ++i) {
+    const dxf::Geometry& g = walk.g;
+    const quint32 end = std::min<quint32>(first + count, quint32(g.items.size()));
+    for (quint32 i = first; i < end; ++i) {
         const Item& it = g.items[i];
         if (!layerPlots(g, it.layer, -1))
             continue;
+        if (it.kind == Kind::Viewport && viewports)
+            ++*viewports;
         if (it.kind != Kind::Insert) {
             total.primitives = add(total.primitives, walk.primitives(it, false));
             continue;
@@ -229,15 +252,43 @@ std::optional<PlotCost> measurePlot(const dxf::Geometry& g, const PlotCaps& caps
         if (!walk.validBlock(it.ref))
             continue;
         if (!walk.measure(it.ref, error))
-            return std::nullopt;
+            return false;
         if (walk.height[size_t(it.ref)] > caps.nesting) {
             *error = QStringLiteral("block \"%1\" nests blocks %2 levels deep; at most %3 can be plotted")
                          .arg(g.blocks[size_t(it.ref)].name)
                          .arg(walk.height[size_t(it.ref)])
                          .arg(caps.nesting);
-            return std::nullopt;
+            return false;
         }
         walk.addInsert(total, it, it.ref);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<PlotCost> measurePlot(const dxf::Geometry& g, const PlotCaps& caps, QString* error, int layout)
+{
+    Walk walk{g};
+    PlotCost total;
+    if (layout < 0) {
+        if (!measureRange(walk, g.modelFirst, g.modelCount, caps, total, nullptr, error))
+            return std::nullopt;
+    } else {
+        quint32 first = 0, count = 0;
+        layoutItems(g, layout, &first, &count);
+        quint64 viewports = 0;
+        if (!measureRange(walk, first, count, caps, total, &viewports, error))
+            return std::nullopt;
+        // Each viewport draws model space once more.
+        PlotCost model;
+        if (viewports > 0 && !measureRange(walk, g.modelFirst, g.modelCount, caps, model, nullptr, error))
+            return std::nullopt;
+        const auto times = [](quint64 a, quint64 b) {
+            return b != 0 && a > std::numeric_limits<quint64>::max() / b ? std::numeric_limits<quint64>::max() : a * b;
+        };
+        total.instances = add(total.instances, times(model.instances, viewports));
+        total.primitives = add(total.primitives, times(model.primitives, viewports));
     }
     if (total.instances > caps.instances) {
         *error = QStringLiteral("the drawing is too complex to plot: %1 block instances, at most %2")

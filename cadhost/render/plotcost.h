@@ -30,10 +30,16 @@ struct PlotCost
     quint64 primitives = 0;
 };
 
-// The cost of plotting model space; nullopt with the reason when a block
-// inserts itself, blocks nest deeper than the cap, or a count passes its cap.
-// Runs in time linear in the drawing's items, however far blocks multiply.
-std::optional<PlotCost> measurePlot(const dxf::Geometry& geometry, const PlotCaps& caps, QString* error);
+// The cost of plotting model space, or a layout (an index into
+// geometry.layouts) with model space once per viewport; nullopt with the
+// reason when a block inserts itself, blocks nest deeper than the cap, or a
+// count passes its cap. Runs in time linear in the drawing's items, however
+// far blocks multiply.
+std::optional<PlotCost> measurePlot(const dxf::Geometry& geometry, const PlotCaps& caps, QString* error,
+                                    int layout = -1);
+
+// The run of items a layout draws (none for an unknown layout).
+void layoutItems(const dxf::Geometry& geometry, int layout, quint32* first, quint32* count);
 
 // The primitives one item stands for drawn continuous (an Insert: none of
 // its own); measurePlot adds what its linetype's dashes may draw.

@@ -123,4 +123,10 @@ void DocumentProxy::Activate()
     call(Doc::Activate);
 }
 
+QByteArray DocumentProxy::Preview(const QString& device, const QString& paper, const QString& styleTable,
+                                  double scale, qint32 width, qint32 height)
+{
+    return call(Doc::Preview, {device, paper, styleTable, scale, width, height}).at(0).toByteArray();
+}
+
 } // namespace hostdbus

@@ -49,6 +49,8 @@ public:
     void Regen(qint32 which) override;
     host::CommandOutcome SendCommand(const QString& text) override;
     void Activate() override;
+    QByteArray Preview(const QString& device, const QString& paper, const QString& styleTable, double scale,
+                       qint32 width, qint32 height) override;
 
 private:
     quint64 m_id;

@@ -48,7 +48,7 @@ TEST_F(FrameDrawing, EachKindIsKeptAndUnknownTypesAreCounted)
     // Polylines: frame, line on HIDDEN, spline, 3DFACE, leader.
     EXPECT_EQ(model(Kind::Polyline).size(), 5u);
     EXPECT_EQ(model(Kind::Conic).size(), 3u); // circle, arc, ellipse
-    EXPECT_EQ(model(Kind::Fill).size(), 2u);  // hatch, solid
+    EXPECT_EQ(model(Kind::Fill).size(), 3u);  // hatch, solid, the leader's arrowhead
     EXPECT_EQ(model(Kind::Point).size(), 1u);
     EXPECT_EQ(model(Kind::MText).size(), 1u);
     EXPECT_EQ(model(Kind::Insert).size(), 1u);

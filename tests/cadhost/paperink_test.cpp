@@ -94,9 +94,16 @@ TEST_P(WhiteOnPaper, PlotsAsDarkInkAndOtherColoursStay)
     }
 }
 
+// Named by table: a parameter's bytes (a pointer among them) would make the
+// names differ from one run of the program to the next.
 INSTANTIATE_TEST_SUITE_P(Tables, WhiteOnPaper,
                          ::testing::Values(InkCase{".", true}, InkCase{"pens.ctb", true},
-                                           InkCase{"monochrome.ctb", false}));
+                                           InkCase{"monochrome.ctb", false}),
+                         [](const ::testing::TestParamInfo<InkCase>& info) {
+                             const std::string table = info.param.table;
+                             return table == "." ? std::string("NoTable")
+                                                 : table == "pens.ctb" ? std::string("Pens") : std::string("Monochrome");
+                         });
 
 // The run of ink along a row (or column) from start in steps of step,
 // beginning at the first inked pixel; in mm.

@@ -733,7 +733,8 @@ TEST_F(PlottedText, UnknownCodesAreDroppedAndStacksAndLinesDrawn)
     const auto one = find(all, QStringLiteral("COLONE")), two = find(all, QStringLiteral("COLTWO"));
     ASSERT_EQ(one.size(), 1u);
     ASSERT_EQ(two.size(), 1u);
-    EXPECT_NEAR(two[0].box.left() - one[0].box.left(), 50, 1) << "the next column, a column width on";
+    // The column settings come from the entity's embedded object: 50 wide, gutter 10.
+    EXPECT_NEAR(two[0].box.left() - one[0].box.left(), 60, 1) << "the next column, a column and a gutter on";
     EXPECT_NEAR(two[0].low(), one[0].low(), 0.1);
     // Seen from below: mirrored, so from its point leftwards and upright.
     const auto q = find(all, QStringLiteral("Q")), z = find(all, QStringLiteral("Z"));
