@@ -10,6 +10,8 @@
 #include "drawinglist.h"
 #include "gridlayout.h"
 #include "model/dialogs.h"
+#include "plotting/plotrun.h"
+#include "previewwindow.h"
 #include "progressbar.h"
 #include "runstatusline.h"
 #include "sorting.h"
@@ -331,10 +333,34 @@ void TForm5::StringGrid1Click()
     const int row = StringGrid1->row();
     showRowDrawing(*m_services.host, *m_services.dialogs, grid, row, grid.cell(kFileNameCol, row), m_acquiredFolder,
                    host::RefusalText::Select);
+    if (Preview && Preview->isVisible())
+        showPreview();
+}
+
+void TForm5::showPreview()
+{
+    if (!Preview)
+        Preview = new PreviewWindow(this);
+    const GridModel& grid = StringGrid1->gridModel();
+    const int row = StringGrid1->row();
+    const QString name = grid.cell(kFileNameCol, row);
+    QString why;
+    const QByteArray png = previewRow(*m_services.host, grid, Plot, m_acquiredFolder, row, Preview->pictureSize(), &why);
+    if (png.isEmpty())
+        Preview->showReason(name, why);
+    else
+        Preview->showPicture(name, png);
+    Preview->show();
+    Preview->raise();
 }
 
 void TForm5::StringGrid1KeyDown(QKeyEvent* event, bool* handled)
 {
+    if (event->key() == Qt::Key_F3) {
+        showPreview();
+        *handled = true;
+        return;
+    }
     if (event->key() == Qt::Key_Space && toggleTicksInSelection(StringGrid1->gridModel(), StringGrid1->selection())) {
         DispCheckedCount();
         *handled = true;

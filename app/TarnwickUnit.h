@@ -16,6 +16,7 @@ class GridInputMethod;
 class IClipboard;
 class IDialogs;
 class IProgress;
+class PreviewWindow;
 struct PlotRunOptions;
 class IPrinters;
 class RunStatusLine;
@@ -68,6 +69,7 @@ public:
     QWidget* TabSheet4 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     RunStatusLine* StatusLine = nullptr;
+    PreviewWindow* Preview = nullptr; // made at the first F3 on the drawing list
 
     QPushButton* Button1 = nullptr;
     QToolButton* SpeedButton1 = nullptr;
@@ -144,6 +146,10 @@ public Q_SLOTS:
     void SpeedButton6Click();
     void StringGrid1Click();
     void StringGrid1KeyDown(QKeyEvent* event, bool* handled);
+    // F3 on the drawing list: a window with the current row's sheet as it
+    // would plot with the chosen printer, paper and plot style table; it
+    // follows the current row until closed.
+    void showPreview();
     void StringGrid1MouseDown(QMouseEvent* event);
     void ComboBox1Change();
     void ComboBox2Change();

@@ -1,5 +1,6 @@
 #include "plotrun.h"
 
+#include "config/safefile.h"
 #include "drawings/acquisition.h"
 #include "drawings/drawinglist.h"
 #include "drawings/gridnumbers.h"
@@ -9,6 +10,7 @@
 #include "model/progress.h"
 #include "plotchoices.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -92,6 +94,32 @@ QString lispLoadCommand(const QString& lispPath)
     return QStringLiteral("(load \"") + escaped + QStringLiteral("\")") + kCR;
 }
 
+namespace {
+
+// The dry run's picture of a drawing, drawn by the host as it would plot.
+void writePreview(host::IAcadDocument& doc, const PlotRunOptions& options, const QString& printer,
+                  const QString& paper, const QString& style, double scale, const QString& number,
+                  const QString& fileName, RunReportEntry& entry)
+{
+    const QString path = QDir(options.previewFolder)
+                             .filePath(QStringLiteral("%1-%2.png").arg(number, QFileInfo(fileName).completeBaseName()));
+    try {
+        const QByteArray png = doc.Preview(printer, paper, style, scale, options.previewSize.width(),
+                                           options.previewSize.height());
+        safefile::writeFile(path, png);
+        entry.detail = QStringLiteral("preview: ") + path;
+        entry.file = path;
+    } catch (const host::HostError& e) {
+        entry.outcome = RunOutcome::Failed;
+        entry.detail = QStringLiteral("プレビューを描けません: ") + e.message();
+    } catch (const safefile::WriteError& e) {
+        entry.outcome = RunOutcome::Failed;
+        entry.detail = QStringLiteral("プレビューを書けません: ") + e.message();
+    }
+}
+
+} // namespace
+
 QString plotAnswerText(const QString& printer, const QString& paper, const QString& scaleText,
                        const QString& plotStyle, const QString& layout, const QString& outputFile)
 {
@@ -105,6 +133,45 @@ QString plotAnswerText(const QString& printer, const QString& paper, const QStri
     else
         text += QStringLiteral("N") + kCR;
     return text + QStringLiteral("N") + kCR + QStringLiteral("Y") + kCR;
+}
+
+QByteArray previewRow(host::IHostConnector& connector, const GridModel& list, const PlotChoices& choices,
+                      const QString& acquiredFolder, int row, const QSize& size, QString* why)
+{
+    const host::Attachment attached = connector.attach();
+    if (!attached.app) {
+        *why = attached.cause;
+        return {};
+    }
+    const QString printer = choices.printers.selectedText();
+    const QString paper = choices.papers.hasSelection() ? choices.papers.selectedText() : QStringLiteral("A4");
+    const QString style = choices.styles.selectedText();
+    if (printer.isEmpty() || style.isEmpty()) {
+        *why = QStringLiteral("プリンターと印刷設定を選んでください");
+        return {};
+    }
+    qint32 number = 0;
+    if (row < 1 || row >= list.rows() || !parseGridInt(list.cell(kNoCol, row), &number)) {
+        *why = QStringLiteral("図面がありません");
+        return {};
+    }
+    try {
+        const auto docs = attached.app->Documents();
+        if (number < 1 || number > docs->Count()) {
+            *why = QStringLiteral("取得後に図面が閉じられました");
+            return {};
+        }
+        const auto doc = docs->Item(Variant(qint32(number - 1)));
+        if (!sameDrawing(doc, list.cell(kFileNameCol, row), acquiredFolder)) {
+            *why = QStringLiteral("取得後に図面が開かれたか閉じられたため、位置 %1 の図面は別の図面です").arg(number);
+            return {};
+        }
+        const int scaleCol = paper.contains(QStringLiteral("A4"), Qt::CaseSensitive) ? kAtA4Col : kAtA3Col;
+        return doc->Preview(printer, paper, style, scaleFactor(list, row, scaleCol), size.width(), size.height());
+    } catch (const host::HostError& e) {
+        *why = e.message();
+        return {};
+    }
 }
 
 void Button4Click(bool& runFlag, IDialogs& dialogs)
@@ -267,6 +334,9 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
                 entry.detail = warnings.join(QStringLiteral("; "));
             } else {
                 sent << (vba ? QStringLiteral("PlotToDevice(%1)").arg(c.printers.selectedText()) : plotText);
+                if (!options.previewFolder.isEmpty())
+                    writePreview(*doc, options, s.printer, s.paper, c.LastCtbStb, scale, grid.cell(kNoCol, row),
+                                 current, entry);
             }
             if (!file.isEmpty() && entry.outcome == RunOutcome::Done && !options.dryRun)
                 entry.file = file;

@@ -8,6 +8,8 @@
 #include "host/attach.h"
 #include "model/runreport.h"
 
+#include <QSize>
+
 #include <functional>
 
 class GridModel;
@@ -41,6 +43,12 @@ struct PlotRunOptions
     // drawing of a row (1-based). The PLOT answers then say so, whatever
     // useVba says: PlotToDevice cannot write to a file.
     std::function<QString(int row)> outputFile;
+    // A dry run's previews: the host draws each drawing it would plot, as
+    // it would plot it, into this folder ("<No.>-<name>.png", at most
+    // previewSize pixels). A preview the host cannot draw or that cannot be
+    // written fails its drawing.
+    QString previewFolder;
+    QSize previewSize{1024, 1024};
     // Called as each drawing's line is added to the report.
     std::function<void(const RunReportEntry&)> onEntry;
 };
@@ -60,6 +68,14 @@ QString plotAnswerText(const QString& printer, const QString& paper, const QStri
 // attach, answer No, no printer or plot style chosen).
 RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const PlotRunWindow& window,
                        const PlotRunOptions& options = {});
+
+// The drawing of a drawing list row as the run would plot it now, with the
+// lists' printer, paper (none: "A4") and plot style table and the row's
+// scale, drawn by the host as PNG of at most size pixels. Empty with the
+// reason when there is nothing to show (no host, no choice, a row whose
+// position holds another drawing since acquisition, a host that cannot).
+QByteArray previewRow(host::IHostConnector& connector, const GridModel& list, const PlotChoices& choices,
+                      const QString& acquiredFolder, int row, const QSize& size, QString* why);
 
 // "中止": clears RunFlag and lets pending messages through.
 void Button4Click(bool& runFlag, IDialogs& dialogs);

@@ -23,7 +23,7 @@ const QList<Command>& commands()
          runList},
         {QStringLiteral("plot"),
          QStringLiteral("plot [--printer NAME] [--paper NAME] [--style NAME] [--rows LIST | --all] [--layout NAME]\n"
-                        "     [--pdf FILE.pdf] [--vba] [--dry-run]"),
+                        "     [--pdf FILE.pdf] [--vba] [--dry-run [--preview FOLDER [--preview-size WxH]]]"),
          QStringLiteral("Acquire, then plot the chosen drawings as the window's 印刷 does, and print the report."),
          QStringLiteral("Acquires as `list` does, takes the printer, paper and plot style table as the window would\n"
                         "(the stored LastPrinter and LastCtbStb, the first paper with \"A4\") unless options give them,\n"
@@ -38,6 +38,10 @@ const QList<Command>& commands()
           {QStringLiteral("all"), QString(), QStringLiteral("Plot every listed drawing (the default).")},
           {QStringLiteral("pdf"), QStringLiteral("FILE.pdf"),
            QStringLiteral("Plot through the host's PDF device into one PDF, a page and a bookmark per drawing.")},
+          {QStringLiteral("preview"), QStringLiteral("FOLDER"),
+           QStringLiteral("With --dry-run: the host draws each drawing as it would plot it, one PNG each, into FOLDER.")},
+          {QStringLiteral("preview-size"), QStringLiteral("WxH"),
+           QStringLiteral("The previews' largest size in pixels (default 1024x1024).")},
           {QStringLiteral("layout"), QStringLiteral("NAME"),
            QStringLiteral("Plot this paper space layout of each drawing instead of model space.")},
           {QStringLiteral("vba"), QString(), QStringLiteral("Plot through the host's plot object instead of PLOT.")},

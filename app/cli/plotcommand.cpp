@@ -10,6 +10,7 @@
 #include "plotting/plotrun.h"
 #include "plotting/setpdf.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 namespace cli {
@@ -131,6 +132,22 @@ int runPlot(const Invocation& inv)
             throw UsageError{QStringLiteral("--pdf plots through the host's PDF device, not '%1'")
                                  .arg(o.value(QStringLiteral("printer")))};
     }
+    const QString previews = o.value(QStringLiteral("preview"));
+    QSize previewSize(1024, 1024);
+    if (o.isSet(QStringLiteral("preview"))) {
+        if (!o.isSet(QStringLiteral("dry-run")))
+            throw UsageError{QStringLiteral("--preview draws what a --dry-run would plot")};
+        if (previews.trimmed().isEmpty())
+            throw UsageError{QStringLiteral("--preview takes the folder to write the pictures to")};
+    }
+    if (o.isSet(QStringLiteral("preview-size"))) {
+        const QStringList wh = o.value(QStringLiteral("preview-size")).split(QLatin1Char('x'));
+        bool okW = false, okH = false;
+        const int width = wh.value(0).toInt(&okW), height = wh.value(1).toInt(&okH);
+        if (wh.size() != 2 || !okW || !okH || width < 16 || height < 16 || width > 8192 || height > 8192)
+            throw UsageError{QStringLiteral("--preview-size takes WIDTHxHEIGHT in pixels, 16 to 8192 each")};
+        previewSize = QSize(width, height);
+    }
     const QString layout = o.value(QStringLiteral("layout"));
     if (o.isSet(QStringLiteral("layout"))) {
         // The name is one answer of the PLOT command: a line break would answer the prompts after it.
@@ -185,6 +202,12 @@ int runPlot(const Invocation& inv)
     PlotRunOptions options;
     options.dryRun = o.isSet(QStringLiteral("dry-run"));
     options.layout = layout;
+    if (o.isSet(QStringLiteral("preview"))) {
+        if (!QDir().mkpath(previews))
+            throw CommandError{QStringLiteral("tarnwick: フォルダー %1 を作れません").arg(previews)};
+        options.previewFolder = previews;
+        options.previewSize = previewSize;
+    }
     // Each sheet of a set PDF is plotted to a file of its own, merged at the end.
     QTemporaryDir sheets;
     if (o.isSet(QStringLiteral("pdf"))) {

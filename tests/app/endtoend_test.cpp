@@ -20,6 +20,7 @@
 #include "privatebus.h"
 #include "privatecups.h"
 #include "qtprinters.h"
+#include "previewwindow.h"
 #include "runstatusline.h"
 #include "stringgrid.h"
 #include "TarnwickUnit.h"
@@ -30,6 +31,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
@@ -703,6 +705,73 @@ TEST_F(PlotCommand, ASetPdfHasAPageAndABookmarkPerRowInListOrder)
     }
 }
 
+// A dry run's previews: the host draws each chosen drawing as it would plot
+// it, one PNG per row at the size asked, the same ink as the plotted PDF.
+TEST_F(PlotCommand, PreviewsShowEachSheetAsItWouldPlot)
+{
+    const QString folder = dir.filePath(u"previews"_s);
+    const ProgramRun run = runProgram(dir, bus.address(),
+                                      {u"plot"_s, u"--dry-run"_s, u"--preview"_s, folder, u"--preview-size"_s,
+                                       u"400x400"_s, u"--printer"_s, u"PDF"_s, u"--paper"_s, u"A3"_s, u"--style"_s,
+                                       u"monochrome.ctb"_s, u"--rows"_s, u"1-2"_s});
+    ASSERT_EQ(run.rc, 0) << run.out.toStdString() << run.err.toStdString();
+    const QStringList pictures = QDir(folder).entryList({u"*.png"_s}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pictures.size(), 2) << run.out.toStdString();
+    const QString first = rows[1][0] + u"-"_s + QFileInfo(rows[1][1]).completeBaseName() + u".png"_s;
+    EXPECT_TRUE(pictures.contains(first)) << pictures.join(u' ').toStdString();
+    const QImage image(QDir(folder).filePath(first));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 400) << "A3 landscape within 400 x 400";
+    EXPECT_NEAR(image.height(), 400 * 297 / 420, 1);
+    // The same row plotted for real, rasterised at the preview's size: the
+    // two show the same ink, within two pixels.
+    EXPECT_TRUE(QDir(plotDir).entryList({u"*.pdf"_s}).isEmpty()) << "a dry run plots nothing";
+    const ProgramRun plot = runProgram(dir, bus.address(), {u"plot"_s, u"--printer"_s, u"PDF"_s, u"--paper"_s, u"A3"_s,
+                                                            u"--style"_s, u"monochrome.ctb"_s, u"--rows"_s, u"1"_s});
+    ASSERT_EQ(plot.rc, 0) << plot.out.toStdString();
+    const QStringList pdfs = QDir(plotDir).entryList({u"*.pdf"_s});
+    ASSERT_EQ(pdfs.size(), 1);
+    QProcess raster;
+    raster.start(u"pdftoppm"_s, {u"-png"_s, u"-singlefile"_s, u"-scale-to-x"_s, QString::number(image.width()),
+                                 u"-scale-to-y"_s, QString::number(image.height()), QDir(plotDir).filePath(pdfs[0]),
+                                 dir.filePath(u"plotted"_s)});
+    ASSERT_TRUE(raster.waitForFinished(30000));
+    const QImage plotted = QImage(dir.filePath(u"plotted.png"_s)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(plotted.size(), image.size());
+    const auto inkNear = [](const QImage& in, int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (in.valid(x + dx, y + dy) && qGray(in.pixel(x + dx, y + dy)) < 224)
+                    return true;
+        return false;
+    };
+    // The frame on the paper's edge is half off the page: whether its last
+    // row of pixels shows is rounding, so the edges are left out here.
+    int ink = 0, matched = 0, plottedInk = 0, plottedMatched = 0;
+    for (int y = 3; y < image.height() - 3; ++y)
+        for (int x = 3; x < image.width() - 3; ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++ink;
+                matched += inkNear(plotted, x, y);
+            }
+            if (qGray(plotted.pixel(x, y)) < 128) {
+                ++plottedInk;
+                plottedMatched += inkNear(image, x, y);
+            }
+        }
+    EXPECT_GT(ink, 500) << "the sheet's frame, title block and plan";
+    // The frame on the limits is ink along the picture's border.
+    int left = 0;
+    for (int y = 0; y < image.height(); ++y)
+        left += qGray(image.pixel(0, y)) < 128 || qGray(image.pixel(1, y)) < 128 || qGray(image.pixel(2, y)) < 128;
+    EXPECT_GT(left, image.height() * 9 / 10);
+    EXPECT_GT(matched, ink * 95 / 100) << matched << " of " << ink;
+    EXPECT_GT(plottedMatched, plottedInk * 95 / 100) << plottedMatched << " of " << plottedInk;
+
+    const ProgramRun notDry = runProgram(dir, bus.address(), {u"plot"_s, u"--preview"_s, folder});
+    EXPECT_EQ(notDry.rc, 2);
+}
+
 // A set of which no sheet plots writes no PDF and fails.
 TEST_F(PlotCommand, ASetPdfOfNoPlottedSheetIsNotWritten)
 {
@@ -846,6 +915,27 @@ TEST(EndToEnd, WindowWithoutCupsPlotsThroughTheHostsPdfDevice)
         const QStringList before = QDir(plotDir).entryList({u"*.pdf"_s}, QDir::Files);
         form.Button2SetPdf();
         EXPECT_EQ(QDir(plotDir).entryList({u"*.pdf"_s}, QDir::Files), before);
+
+        // F3 on the drawing list: the current row's sheet as the host would
+        // plot it on A4; the window follows the current row.
+        form.StringGrid1->setRow(1);
+        QTest::keyClick(form.StringGrid1, Qt::Key_F3);
+        ASSERT_NE(form.Preview, nullptr);
+        EXPECT_TRUE(form.Preview->isVisible());
+        const QPixmap first = form.Preview->picture();
+        ASSERT_FALSE(first.isNull()) << form.Preview->windowTitle().toStdString();
+        EXPECT_NEAR(double(first.width()) / first.height(), 297.0 / 210.0, 0.02) << "A4 landscape";
+        EXPECT_TRUE(form.Preview->windowTitle().endsWith(form.StringGrid1->cell(1, 1)));
+        const QImage picture = first.toImage();
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                ink += qGray(picture.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 200) << "the sheet's lines";
+        form.StringGrid1->setRow(2);
+        EXPECT_TRUE(form.Preview->windowTitle().endsWith(form.StringGrid1->cell(1, 2)))
+            << form.Preview->windowTitle().toStdString();
+        EXPECT_FALSE(form.Preview->picture().isNull());
     }
     AttDefs.clear();
     const QStringList plots = QDir(plotDir).entryList({u"*.pdf"_s}, QDir::Files);
