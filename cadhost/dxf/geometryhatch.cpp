@@ -144,7 +144,7 @@ void edgePath(Cursor& c, Ring& ring)
 {
     const int edges = static_cast<int>(std::clamp(c.take(93), 0.0, 1e7));
     for (int e = 0; e < edges && c.code() == 72; ++e) {
-        const int type = static_cast<int>(c.take(72));
+        const int type = static_cast<int>(std::clamp(c.take(72), 0.0, 5.0)); // 1 to 4; others end the path
         if (type == 1) {
             const double x1 = c.take(10), y1 = c.take(20), x2 = c.take(11), y2 = c.take(21);
             put(ring, {x1, y1, x2, y2});
@@ -240,7 +240,7 @@ FillData fillData(Groups g, size_t from)
             continue;
         }
         switch (code) {
-        case 75: f.style = static_cast<hatch::Style>(std::clamp(static_cast<int>(v), 0, 2)); break;
+        case 75: f.style = static_cast<hatch::Style>(static_cast<int>(std::clamp(v, 0.0, 2.0))); break;
         case 53:
             if (f.lines.size() < kMaxPatternLines) {
                 f.lines.emplace_back();
