@@ -113,7 +113,7 @@ void TForm5::Button2SetPdf()
     if (report.entries().isEmpty())
         return;
     QString line;
-    const QList<SetPdfSheet> set = plottedSheets(report, StringGrid1->gridModel(), StringGrid2->gridModel());
+    const QList<SetPdfSheet> set = plottedSheets(report, StringGrid1->gridModel(), StringGrid2->gridModel(), sheets.path());
     if (set.isEmpty()) {
         line = QStringLiteral("印刷された図面がないので %1 は書きません").arg(path);
     } else {

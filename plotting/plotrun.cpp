@@ -33,6 +33,12 @@ QString readable(const QString& command)
     return text;
 }
 
+// A paper with "A4" in its name takes the "at A4" scale, any other the "at A3" one.
+int scaleColumnFor(const QString& paper)
+{
+    return paper.contains(QStringLiteral("A4"), Qt::CaseSensitive) ? kAtA4Col : kAtA3Col;
+}
+
 double scaleFactor(const GridModel& grid, int row, int col)
 {
     bool ok = false;
@@ -166,8 +172,8 @@ QByteArray previewRow(host::IHostConnector& connector, const GridModel& list, co
             *why = QStringLiteral("取得後に図面が開かれたか閉じられたため、位置 %1 の図面は別の図面です").arg(number);
             return {};
         }
-        const int scaleCol = paper.contains(QStringLiteral("A4"), Qt::CaseSensitive) ? kAtA4Col : kAtA3Col;
-        return doc->Preview(printer, paper, style, scaleFactor(list, row, scaleCol), size.width(), size.height());
+        return doc->Preview(printer, paper, style, scaleFactor(list, row, scaleColumnFor(paper)), size.width(),
+                            size.height());
     } catch (const host::HostError& e) {
         *why = e.message();
         return {};
@@ -226,7 +232,7 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
         w.progress->setValue(0);
         w.setButtons(w.tickedCount() > 0, false);
     };
-    const int scaleCol = s.paper.contains(QStringLiteral("A4"), Qt::CaseSensitive) ? kAtA4Col : kAtA3Col;
+    const int scaleCol = scaleColumnFor(s.paper);
 
     QString current;   // the drawing of the row being plotted, for the report
     int failedRow = 0; // its row

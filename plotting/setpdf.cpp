@@ -12,6 +12,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <QFile>
+#include <QHash>
 #include <memory>
 #include <vector>
 
@@ -56,15 +57,17 @@ QString setPdfSheetFile(const QString& folder, int row)
     return folder + QStringLiteral("/sheet-%1.pdf").arg(row, 5, 10, QLatin1Char('0'));
 }
 
-QList<SetPdfSheet> plottedSheets(const RunReport& report, const GridModel& list, const GridModel& info)
+QList<SetPdfSheet> plottedSheets(const RunReport& report, const GridModel& list, const GridModel& info,
+                                 const QString& folder)
 {
+    QHash<QString, int> rowOf;
+    for (int r = 1; r < list.rows(); ++r)
+        rowOf.insert(setPdfSheetFile(folder, r), r);
     QList<SetPdfSheet> sheets;
     for (const RunReportEntry& e : report.entries()) {
-        if (e.outcome != RunOutcome::Done || e.file.isEmpty())
+        const int row = rowOf.value(e.file, 0);
+        if (e.outcome != RunOutcome::Done || row == 0)
             continue;
-        // The row is in the file's name, as setPdfSheetFile put it there.
-        const QString name = e.file.section(QLatin1Char('/'), -1);
-        const int row = name.mid(6, 5).toInt();
         QStringList title{list.cell(0, row), list.cell(1, row)};
         if (info.cols() > 5) { // n + 5 columns: the first definition is column 2
             for (int r = 1; r < info.rows(); ++r) {

@@ -39,4 +39,6 @@ QString setPdfSheetFile(const QString& folder, int row);
 // left out, each titled from its row of the drawing list: its number, its
 // file name and the value of the information grid's first definition
 // column when there is one.
-QList<SetPdfSheet> plottedSheets(const RunReport& report, const GridModel& list, const GridModel& info);
+// folder: the one the run's sheets were written to.
+QList<SetPdfSheet> plottedSheets(const RunReport& report, const GridModel& list, const GridModel& info,
+                                 const QString& folder);

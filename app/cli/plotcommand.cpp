@@ -232,7 +232,7 @@ int runPlot(const Invocation& inv)
     bool setFailed = false;
     if (o.isSet(QStringLiteral("pdf")) && !options.dryRun) {
         // The sheets the host wrote, in list order; failed ones are left out.
-        const QList<SetPdfSheet> set = plottedSheets(report, session.drawingList(), session.infoGrid());
+        const QList<SetPdfSheet> set = plottedSheets(report, session.drawingList(), session.infoGrid(), sheets.path());
         if (set.isEmpty()) {
             *ctx.err << QStringLiteral("tarnwick: 印刷された図面がないので %1 は書きません").arg(setPdf) << Qt::endl;
             setFailed = true;

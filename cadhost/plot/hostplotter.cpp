@@ -45,6 +45,25 @@ QString oneField(QString text)
 
 // What the drawing holds that no plot draws, most frequent first, e.g.
 // "MLINE ×3, ACAD_TABLE ×1"; a few types, so that the log line stays short.
+// What a plot or a measure of the drawing starts from: its geometry, limits
+// and the current values of its attributes (which may have been written
+// since the file was read), within the caps.
+PlotInput drawingInput(const cad::Document& doc, const dxf::Geometry* geometry, const PlotCaps& caps)
+{
+    PlotInput input;
+    input.geometry = geometry;
+    std::copy(std::begin(doc.limMin), std::end(doc.limMin), input.limMin);
+    std::copy(std::begin(doc.limMax), std::end(doc.limMax), input.limMax);
+    const QList<cad::Entity>& entities = doc.modelSpace;
+    input.attributeText = [&entities](int entity, int attribute) {
+        if (entity < 0 || entity >= entities.size() || attribute < 0 || attribute >= entities[entity].attributes.size())
+            return QString();
+        return entities[entity].attributes[attribute].text;
+    };
+    input.caps = caps;
+    return input;
+}
+
 QString notDrawn(const dxf::Geometry* geometry)
 {
     constexpr size_t kNamed = 4;
@@ -225,16 +244,7 @@ std::optional<cad::DrawnExtents> HostPlotter::extents(const cad::Document& doc, 
     if (m_measured && m_measured->document == doc.id && m_measured->geometry == geometry
         && m_measured->attributes == attributes)
         return m_measured->extents;
-    PlotInput input;
-    input.geometry = geometry;
-    const QList<cad::Entity>& entities = doc.modelSpace;
-    input.attributeText = [&entities](int entity, int attribute) {
-        if (entity < 0 || entity >= entities.size() || attribute < 0 || attribute >= entities[entity].attributes.size())
-            return QString();
-        return entities[entity].attributes[attribute].text;
-    };
-    input.caps = m_options.caps;
-    const std::optional<QRectF> box = drawnExtents(input, error);
+    const std::optional<QRectF> box = drawnExtents(drawingInput(doc, geometry, m_options.caps), error);
     if (!box)
         return std::nullopt;
     cad::DrawnExtents e;
@@ -276,25 +286,15 @@ bool HostPlotter::render(const cad::Document& doc, const cadcmd::PlotJob& job, c
         if (!styles)
             return false;
     }
-    PlotInput input;
     // Made by plot() already: this only takes it.
     const std::shared_ptr<const dxf::Geometry> geometry = doc.plotGeometry(message);
-    input.geometry = geometry.get();
-    std::copy(std::begin(doc.limMin), std::end(doc.limMin), input.limMin);
-    std::copy(std::begin(doc.limMax), std::end(doc.limMax), input.limMax);
-    const QList<cad::Entity>& entities = doc.modelSpace;
-    input.attributeText = [&entities](int entity, int attribute) {
-        if (entity < 0 || entity >= entities.size() || attribute < 0 || attribute >= entities[entity].attributes.size())
-            return QString();
-        return entities[entity].attributes[attribute].text;
-    };
+    PlotInput input = drawingInput(doc, geometry.get(), m_options.caps);
     input.setup = setup;
     input.paper = sheet.paper;
     input.margins = sheet.margins;
     input.styles = styles ? &*styles : nullptr;
     input.title = doc.name;
     input.cancel = job.cancel;
-    input.caps = m_options.caps;
     if (!job.layout.isEmpty()) {
         for (size_t i = 0; geometry && i < geometry->layouts.size() && input.layout < 0; ++i)
             if (geometry->layouts[i].name.compare(job.layout, Qt::CaseInsensitive) == 0)

@@ -82,16 +82,32 @@ std::optional<QRectF> drawnExtents(const PlotInput& input, QString* error)
     return DrawingPainter(*input.geometry, optionsFor(input, 1)).extents(error);
 }
 
-bool writePng(const PlotInput& input, const QSize& maxSize, QByteArray* png, QString* error)
+namespace {
+
+// What a page needs before anything is drawn: the plot not cancelled, the
+// drawing within the caps (a cheap count: a drawing that multiplies past
+// them is refused in milliseconds instead of after drawing what it can),
+// and where its area lands on the paper.
+std::optional<Placement> placePage(const PlotInput& input, QString* error)
 {
     if (cancelled(input, error))
-        return false;
+        return std::nullopt;
     if (input.geometry && !measurePlot(*input.geometry, input.caps, error, input.layout))
-        return false;
+        return std::nullopt;
     const std::optional<QRectF> area = plotArea(input, error);
     if (!area)
+        return std::nullopt;
+    return placeArea(input.setup, input.paper, input.margins, *area, strokeAllowanceMm(input));
+}
+
+} // namespace
+
+bool writePng(const PlotInput& input, const QSize& maxSize, QByteArray* png, QString* error)
+{
+    const std::optional<Placement> placed = placePage(input, error);
+    if (!placed)
         return false;
-    const Placement place = placeArea(input.setup, input.paper, input.margins, *area, strokeAllowanceMm(input));
+    const Placement& place = *placed;
     if (maxSize.width() < 1 || maxSize.height() < 1 || maxSize.width() > 8192 || maxSize.height() > 8192
         || place.pageMm.isEmpty()) {
         *error = QStringLiteral("a preview is 1 to 8192 pixels wide and high");
@@ -119,20 +135,14 @@ bool writePng(const PlotInput& input, const QSize& maxSize, QByteArray* png, QSt
 
 bool writePdf(const PlotInput& input, QIODevice* out, QString* error)
 {
-    if (cancelled(input, error))
+    const std::optional<Placement> placed = placePage(input, error);
+    if (!placed)
         return false;
-    // A cheap count first: a drawing that multiplies past the caps is
-    // refused in milliseconds instead of after drawing what it can.
-    if (input.geometry && !measurePlot(*input.geometry, input.caps, error, input.layout))
-        return false;
-    const std::optional<QRectF> area = plotArea(input, error);
-    if (!area)
-        return false;
+    const Placement& place = *placed;
     if (!out->isOpen() && !out->open(QIODevice::WriteOnly)) {
         *error = out->errorString();
         return false;
     }
-    const Placement place = placeArea(input.setup, input.paper, input.margins, *area, strokeAllowanceMm(input));
     QPdfWriter writer(out);
     writer.setResolution(kResolution);
     writer.setTitle(input.title);
