@@ -3,54 +3,11 @@
 #include "config/safefile.h"
 #include "model/gridmodel.h"
 #include "model/runreport.h"
-
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
+#include "qpdfmerge.h"
 
 #include <QFile>
 #include <QHash>
-#include <memory>
 #include <vector>
-
-namespace {
-
-// The outline: one entry per sheet, pointing at its first page.
-void addOutline(QPDF& pdf, const std::vector<std::pair<QPDFObjectHandle, QString>>& entries)
-{
-    if (entries.empty())
-        return;
-    QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
-    std::vector<QPDFObjectHandle> items;
-    for (const auto& [page, title] : entries) {
-        QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title.toStdString()));
-        item.replaceKey("/Parent", outlines);
-        QPDFObjectHandle dest = QPDFObjectHandle::newArray();
-        dest.appendItem(page);
-        dest.appendItem(QPDFObjectHandle::newName("/Fit"));
-        item.replaceKey("/Dest", dest);
-        items.push_back(item);
-    }
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            items[i].replaceKey("/Prev", items[i - 1]);
-        if (i + 1 < items.size())
-            items[i].replaceKey("/Next", items[i + 1]);
-    }
-    outlines.replaceKey("/First", items.front());
-    outlines.replaceKey("/Last", items.back());
-    outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(items.size())));
-    QPDFObjectHandle root = pdf.getRoot();
-    root.replaceKey("/Outlines", outlines);
-    root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
-}
-
-} // namespace
 
 QString setPdfSheetFile(const QString& folder, int row)
 {
@@ -85,49 +42,20 @@ QList<SetPdfSheet> plottedSheets(const RunReport& report, const GridModel& list,
 
 int writeSetPdf(const QList<SetPdfSheet>& sheets, const QString& outPath)
 {
+    std::vector<qpdfmerge::Source> sources;
+    for (const SetPdfSheet& sheet : sheets)
+        sources.push_back({QFile::encodeName(sheet.pdfPath).toStdString(), sheet.title.toStdString()});
     QByteArray bytes;
     int pages = 0;
-    QString current;
     try {
-        QPDF out;
-        out.emptyPDF();
-        QPDFPageDocumentHelper outPages(out);
-        // Each source stays open until the set is written: copied pages
-        // take their streams from it then.
-        std::vector<std::unique_ptr<QPDF>> sources;
-        std::vector<std::pair<QPDFObjectHandle, QString>> outline;
-        for (const SetPdfSheet& sheet : sheets) {
-            current = sheet.pdfPath;
-            auto source = std::make_unique<QPDF>();
-            const QByteArray path = QFile::encodeName(sheet.pdfPath);
-            source->processFile(path.constData());
-            QPDFPageDocumentHelper sourcePages(*source);
-            const std::vector<QPDFPageObjectHelper> copied = sourcePages.getAllPages();
-            if (copied.empty())
-                throw SetPdfError(QStringLiteral("%1: the PDF has no page").arg(sheet.pdfPath));
-            bool first = true;
-            for (const QPDFPageObjectHelper& page : copied) {
-                outPages.addPage(page, false);
-                if (first)
-                    outline.emplace_back(outPages.getAllPages().back().getObjectHandle(), sheet.title);
-                first = false;
-                ++pages;
-            }
-            sources.push_back(std::move(source));
-        }
-        current.clear();
-        addOutline(out, outline);
-        QPDFWriter writer(out);
-        writer.setOutputMemory();
-        writer.setStaticID(false);
-        writer.write();
-        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        bytes = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
-    } catch (const SetPdfError&) {
-        throw;
+        qpdfmerge::Merged merged = qpdfmerge::merge(sources);
+        bytes = QByteArray(merged.bytes.data(), qsizetype(merged.bytes.size()));
+        pages = merged.pages;
+    } catch (const qpdfmerge::SourceError& e) {
+        throw SetPdfError(QStringLiteral("%1: %2").arg(sheets.at(qsizetype(e.index)).pdfPath,
+                                                       QString::fromLocal8Bit(e.what())));
     } catch (const std::exception& e) {
-        const QString what = QString::fromLocal8Bit(e.what());
-        throw SetPdfError(current.isEmpty() ? what : QStringLiteral("%1: %2").arg(current, what));
+        throw SetPdfError(QString::fromLocal8Bit(e.what()));
     }
     try {
         safefile::writeFile(outPath, bytes);

@@ -206,12 +206,18 @@ private:
         return Kind::String;
     }
 
-    // R12 and older write one-byte codes. The version is near the start:
-    // "9 $ACADVER" then its group 1, whose code tells the width. Without
-    // it, the first group decides: "0 SECTION" has its string right after
-    // a one-byte 0.
+    // R12 and older write one-byte codes (255 escapes a two-byte one). The
+    // file's structure decides: the first groups are read under each width
+    // and the one under which more of them make sense wins (under the wrong
+    // width "0 SECTION" already gives a code past the last one or an empty
+    // name). Only when both read alike (a file of a group or two) does
+    // $ACADVER's group 1 decide, then the first group.
     bool oneByteCodes() const
     {
+        constexpr size_t kTrial = 24;
+        const size_t one = groupsThatRead(true, kTrial), two = groupsThatRead(false, kTrial);
+        if (one != two)
+            return one > two;
         constexpr Bytes kVariable{"$ACADVER\0", 9};
         const Bytes head = m_data.substr(0, 1024);
         const size_t at = head.find(kVariable);
@@ -223,6 +229,66 @@ private:
                 return false;
         }
         return m_data.size() > m_pos + 1 && m_data[m_pos + 1] != '\0';
+    }
+
+    // How many of the first groups (up to most) read under this code width:
+    // a code up to the last one, its value inside the file, a 0 group's value
+    // a record name (SECTION, LINE, EOF), a 9 group's a header variable.
+    size_t groupsThatRead(bool oneByte, size_t most) const
+    {
+        size_t pos = m_pos, n = 0;
+        const auto byteAt = [this](size_t i) { return static_cast<unsigned char>(m_data[i]); };
+        for (; n < most && pos < m_data.size(); ++n) {
+            int code = 0;
+            if (oneByte && byteAt(pos) != 255) {
+                code = byteAt(pos);
+                pos += 1;
+            } else {
+                const size_t at = oneByte ? pos + 1 : pos;
+                if (m_data.size() < at + 2)
+                    break;
+                code = byteAt(at) | (byteAt(at + 1) << 8);
+                pos = at + 2;
+            }
+            if (code > kMaxCode)
+                break;
+            size_t size = 0;
+            switch (kindOf(code)) {
+            case Kind::String: {
+                const size_t nul = m_data.find('\0', pos);
+                if (nul == Bytes::npos)
+                    return n;
+                const Bytes value = m_data.substr(pos, nul - pos);
+                if (code == 0 && !isRecordName(value))
+                    return n;
+                if (code == 9 && (value.size() < 2 || value[0] != '$'))
+                    return n;
+                size = value.size() + 1;
+                break;
+            }
+            case Kind::Int16: size = 2; break;
+            case Kind::Int32: size = 4; break;
+            case Kind::Int64:
+            case Kind::Double: size = 8; break;
+            case Kind::Bool: size = 1; break;
+            case Kind::Chunk: size = pos < m_data.size() ? 1 + byteAt(pos) : 1; break;
+            }
+            if (m_data.size() - pos < size)
+                break;
+            pos += size;
+        }
+        return n;
+    }
+
+    static bool isRecordName(Bytes v)
+    {
+        if (v.empty())
+            return false;
+        for (const char c : v) {
+            if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+                return false;
+        }
+        return true;
     }
 
     // code -1: a group code is being read.

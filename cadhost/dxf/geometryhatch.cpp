@@ -2,6 +2,7 @@
 // gradient) or hatched with the pattern lines the entity stores.
 
 #include "dxfcolors.h"
+#include "fileint.h"
 #include "groupvalues.h"
 #include "hatchpattern.h"
 #include "nurbs.h"
@@ -48,7 +49,7 @@ void polylinePath(Cursor& c, Ring& ring)
 {
     const bool bulges = c.take(72) != 0;
     c.take(73);
-    const int count = static_cast<int>(std::clamp(c.take(93), 0.0, 1e7));
+    const int count = clampInt<int>(c.take(93), 0, 10000000);
     std::vector<double> xyb;
     for (int i = 0; i < count && c.code() == 10; ++i) {
         const double x = c.take(10), y = c.take(20);
@@ -99,7 +100,7 @@ void arcEdge(Cursor& c, Ring& ring, bool elliptic)
     // Steps within 1/4000 of the radius, as splines, so curved fills are smooth.
     const double big = std::max(std::hypot(ux, uy), std::hypot(vx, vy));
     const double step = 2 * std::acos(1 - 1.0 / kCurveFraction);
-    const int steps = big > 0 ? std::clamp(static_cast<int>(std::ceil((b - a) / step)), 8, 1024) : 1;
+    const int steps = big > 0 ? clampInt<int>(std::ceil((b - a) / step), 8, 1024) : 1;
     for (int s = 0; s <= steps; ++s) {
         const double t = a + (b - a) * s / steps;
         const double sinT = ccw ? std::sin(t) : -std::sin(t);
@@ -110,11 +111,11 @@ void arcEdge(Cursor& c, Ring& ring, bool elliptic)
 void splineEdge(Cursor& c, Ring& ring)
 {
     nurbs::Curve curve;
-    curve.degree = static_cast<int>(std::clamp(c.take(94), 0.0, double(nurbs::kMaxDegree + 1)));
+    curve.degree = clampInt<int>(c.take(94), 0, nurbs::kMaxDegree + 1);
     const bool rational = c.take(73) != 0;
     curve.periodic = c.take(74) != 0;
-    const int knots = static_cast<int>(std::clamp(c.take(95), 0.0, 1e6));
-    const int controls = static_cast<int>(std::clamp(c.take(96), 0.0, 1e6));
+    const int knots = clampInt<int>(c.take(95), 0, 1000000);
+    const int controls = clampInt<int>(c.take(96), 0, 1000000);
     for (int i = 0; i < knots && c.code() == 40; ++i)
         curve.knots.push_back(c.take(40));
     for (int i = 0; i < controls && c.code() == 10; ++i) {
@@ -124,7 +125,7 @@ void splineEdge(Cursor& c, Ring& ring)
             curve.weights.push_back(c.code() == 42 ? c.take(42) : 1);
     }
     std::vector<nurbs::Point> fit;
-    const int fits = c.code() == 97 ? static_cast<int>(std::clamp(c.take(97), 0.0, 1e6)) : 0;
+    const int fits = c.code() == 97 ? clampInt<int>(c.take(97), 0, 1000000) : 0;
     for (int i = 0; i < fits && c.code() == 11; ++i) {
         const double x = c.take(11), y = c.take(21);
         fit.push_back({x, y});
@@ -142,9 +143,9 @@ void splineEdge(Cursor& c, Ring& ring)
 
 void edgePath(Cursor& c, Ring& ring)
 {
-    const int edges = static_cast<int>(std::clamp(c.take(93), 0.0, 1e7));
+    const int edges = clampInt<int>(c.take(93), 0, 10000000);
     for (int e = 0; e < edges && c.code() == 72; ++e) {
-        const int type = static_cast<int>(std::clamp(c.take(72), 0.0, 5.0)); // 1 to 4; others end the path
+        const int type = clampInt<int>(c.take(72), 0, 5); // 1 to 4; others end the path
         if (type == 1) {
             const double x1 = c.take(10), y1 = c.take(20), x2 = c.take(11), y2 = c.take(21);
             put(ring, {x1, y1, x2, y2});
@@ -228,7 +229,7 @@ FillData fillData(Groups g, size_t from)
             case 460: f.g.angle = v; break;
             case 462: f.g.tint = std::clamp(v, 0.0, 1.0); break;
             case 463: flushAci(); break;
-            case 63: flushAci(); pendingAci = static_cast<int>(std::clamp(v, 1.0, 255.0)); break;
+            case 63: flushAci(); pendingAci = clampInt<int>(v, 1, 255); break;
             case 421:
                 pendingAci = -1;
                 if (f.g.colors.size() < 2)
@@ -240,7 +241,7 @@ FillData fillData(Groups g, size_t from)
             continue;
         }
         switch (code) {
-        case 75: f.style = static_cast<hatch::Style>(static_cast<int>(std::clamp(v, 0.0, 2.0))); break;
+        case 75: f.style = static_cast<hatch::Style>(clampInt<int>(v, 0, 2)); break;
         case 53:
             if (f.lines.size() < kMaxPatternLines) {
                 f.lines.emplace_back();
@@ -273,7 +274,7 @@ quint32 mix(quint32 a, quint32 b, double t)
     quint32 out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         const double ca = (a >> shift) & 0xff, cb = (b >> shift) & 0xff;
-        out |= static_cast<quint32>(std::lround(ca + (cb - ca) * t)) << shift;
+        out |= clampInt<quint32>(std::lround(ca + (cb - ca) * std::clamp(t, 0.0, 1.0)), 0, 255) << shift;
     }
     return out;
 }
@@ -340,7 +341,7 @@ void GeometryBuilder::hatch(Groups g)
         unknown("HATCH");
         return;
     }
-    const int paths = static_cast<int>(std::clamp(c.take(91), 0.0, 1e6));
+    const int paths = clampInt<int>(c.take(91), 0, 1000000);
     std::vector<Ring> rings;
     for (int p = 0; p < paths; ++p) {
         // Fewer paths than counted: the pattern data still follows the last one.
@@ -349,7 +350,8 @@ void GeometryBuilder::hatch(Groups g)
             c.moveTo(last);
             break;
         }
-        const long long flags = static_cast<long long>(c.take(92));
+        // Flags that are no integer (7e77, 2.5) are refused and read as 0, an edge path.
+        const long long flags = exactInt<long long>(c.take(92)).value_or(0);
         Ring ring;
         if (flags & 2)
             polylinePath(c, ring);
