@@ -1,8 +1,18 @@
 #include "fontresolver.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
-#include <QTextStream>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <fontconfig/fontconfig.h>
 
@@ -78,6 +88,109 @@ bool hasExtension(const QString& name, const char* ext)
     return name.endsWith(QLatin1String(ext), Qt::CaseInsensitive);
 }
 
+// The bytes of a line as a terminal may show them: printable ASCII and
+// other valid UTF-8 as they are, control bytes (C0, DEL, C1) and bytes that
+// are no UTF-8 as \xNN, a backslash as \\; cut after most bytes.
+QString escaped(const QByteArray& raw, qsizetype most)
+{
+    const QByteArray head = raw.left(most);
+    QString out;
+    qsizetype i = 0;
+    const auto hex = [&out](unsigned char c) { out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0')); };
+    while (i < head.size()) {
+        const auto c = static_cast<unsigned char>(head[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7f)
+                hex(c);
+            else if (c == '\\')
+                out += QStringLiteral("\\\\");
+            else
+                out += QLatin1Char(char(c));
+            ++i;
+            continue;
+        }
+        // One UTF-8 sequence: its length from the lead byte, then checked whole.
+        const qsizetype length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+        const QByteArray sequence = head.mid(i, length);
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString decoded = utf8.decode(sequence);
+        const bool control = decoded.size() == 1 && decoded[0].unicode() >= 0x80 && decoded[0].unicode() < 0xa0;
+        if (length == 1 || sequence.size() < length || utf8.hasError() || control) {
+            hex(c);
+            ++i;
+            continue;
+        }
+        out += decoded;
+        i += length;
+    }
+    if (raw.size() > most)
+        out += QStringLiteral("...");
+    return out;
+}
+
+QString escapedLine(const QByteArray& raw)
+{
+    return escaped(raw, 120);
+}
+
+// A file name in a message: its characters that a terminal would act on escaped.
+QString shown(const QString& path)
+{
+    return escaped(path.toUtf8(), 4096);
+}
+
+bool hasControl(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0))
+            return true;
+    }
+    return false;
+}
+
+// Opens only a regular file, and without blocking: open() of a FIFO waits
+// for a writer for ever (and the host has already blocked SIGINT and SIGTERM
+// to watch them), a device may wait too, and a folder reads as nothing.
+bool openRegularFile(const QString& path, QFile& file, QString* error)
+{
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *error = QStringLiteral("%1 is not a regular file").arg(shown(path));
+        return false;
+    }
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(shown(path), file.errorString());
+        return false;
+    }
+    return true;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot read %1: %2").arg(shown(path), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const char* what = S_ISDIR(st.st_mode)                   ? "a folder"
+                           : S_ISFIFO(st.st_mode)                  ? "a FIFO"
+                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                           : S_ISSOCK(st.st_mode)                  ? "a socket"
+                                                                   : "something else";
+        ::close(fd);
+        *error = QStringLiteral("%1 is %2, not a regular file").arg(shown(path), QLatin1String(what));
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *error = QStringLiteral("cannot read %1: %2").arg(shown(path), file.errorString());
+        return false;
+    }
+    return true;
+#endif
+}
+
 } // namespace
 
 QString FontRequest::key() const
@@ -110,31 +223,40 @@ QString FontMap::lookup(const QString& name) const
 
 bool FontMap::load(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    QFile file;
+    if (!openRegularFile(path, file, error))
+        return false;
+    constexpr qint64 kMostBytes = 1 << 20; // a map is a few lines
+    const QByteArray bytes = file.read(kMostBytes + 1);
+    if (bytes.size() > kMostBytes) {
+        *error = QStringLiteral("%1 is not a font map: larger than 1 MiB").arg(shown(path));
         return false;
     }
-    constexpr qint64 kMostBytes = 1 << 20; // a map is a few lines
-    if (file.size() > kMostBytes) {
-        *error = QStringLiteral("%1 is not a font map: larger than 1 MiB").arg(path);
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("cannot read %1: %2").arg(shown(path), file.errorString());
         return false;
     }
     QHash<QString, QString> read;
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
     int number = 0;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
+    for (QByteArray raw : bytes.split('\n')) {
         ++number;
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString line = utf8.decode(raw);
+        if (utf8.hasError()) {
+            *error = QStringLiteral("%1:%2: not UTF-8: %3").arg(shown(path)).arg(number).arg(escapedLine(raw));
+            return false;
+        }
         const QString text = line.section(u'#', 0, 0).trimmed();
         if (text.isEmpty())
             continue;
         const qsizetype eq = text.indexOf(u'=');
         const QString name = eq > 0 ? normalised(text.left(eq)) : QString();
         const QString pattern = eq > 0 ? text.mid(eq + 1).trimmed() : QString();
-        if (name.isEmpty() || pattern.isEmpty()) {
-            *error = QStringLiteral("%1:%2: not \"NAME = FONT\": %3").arg(path).arg(number).arg(line.trimmed());
+        if (name.isEmpty() || pattern.isEmpty() || hasControl(text)) {
+            *error = QStringLiteral("%1:%2: not \"NAME = FONT\": %3").arg(shown(path)).arg(number)
+                         .arg(escapedLine(raw.trimmed()));
             return false;
         }
         read.insert(name, pattern);
