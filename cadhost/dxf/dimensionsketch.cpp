@@ -25,7 +25,7 @@ quint64 handleOf(std::string_view raw)
 // Colours as DIMSTYLE keeps them (DIMCLRD and the like): 0 by block, 256 by layer.
 qint32 aci(long long v)
 {
-    return static_cast<qint32>(std::clamp<long long>(std::llabs(v), 0, 256));
+    return clampInt<qint32>(v < 0 ? -clampInt<long long>(v, -256, 0) : v, 0, 256);
 }
 
 // %%c, %%d, %%p as their characters; one line, as a Text item holds it.
@@ -291,7 +291,7 @@ private:
 void DimStyle::set(int code, std::string_view raw, const Decode& decode)
 {
     const double v = number(raw);
-    const long long i = integer(raw) != 0 ? integer(raw) : static_cast<long long>(std::clamp(v, -1e15, 1e15));
+    const long long i = integer(raw) != 0 ? integer(raw) : clampInt<long long>(v, -1000000000000000LL, 1000000000000000LL);
     switch (code) {
     case 40: scale = sized(v); break;
     case 41: arrow = sized(v); break;
@@ -303,19 +303,19 @@ void DimStyle::set(int code, std::string_view raw, const Decode& decode)
     case 142: tick = sized(v); break;
     case 144: factor = std::clamp(v, -kLargest, kLargest); break;
     case 147: gap = std::clamp(v, -kLargest, kLargest); break;
-    case 77: above = static_cast<int>(std::clamp<long long>(i, 0, 4)); break;
-    case 78: zeros = static_cast<int>(std::clamp<long long>(i, 0, 15)); break;
-    case 79: angleZeros = static_cast<int>(std::clamp<long long>(i, 0, 3)); break;
-    case 271: decimals = static_cast<int>(std::clamp<long long>(i, 0, 8)); break;
-    case 179: angleDecimals = static_cast<int>(std::clamp<long long>(i, 0, 8)); break;
+    case 77: above = clampInt<int>(i, 0, 4); break;
+    case 78: zeros = clampInt<int>(i, 0, 15); break;
+    case 79: angleZeros = clampInt<int>(i, 0, 3); break;
+    case 271: decimals = clampInt<int>(i, 0, 8); break;
+    case 179: angleDecimals = clampInt<int>(i, 0, 8); break;
     case 278: separator = i > 32 && i < 0xd800 ? QChar(char16_t(i)) : QChar(u'.'); break;
     case 75: noExt1 = i != 0; break;
     case 76: noExt2 = i != 0; break;
     case 176: lineColor = aci(i); break;
     case 177: extColor = aci(i); break;
     case 178: textColor = aci(i); break;
-    case 371: lineWeight = static_cast<qint16>(std::clamp<long long>(i, -3, 211)); break;
-    case 372: extWeight = static_cast<qint16>(std::clamp<long long>(i, -3, 211)); break;
+    case 371: lineWeight = clampInt<qint16>(i, -3, 211); break;
+    case 372: extWeight = clampInt<qint16>(i, -3, 211); break;
     case 3: post = decode(trimmed(raw)); break;
     case 341: ldrblk = handleOf(raw); break;
     case 342: blk = handleOf(raw); break;
@@ -336,7 +336,7 @@ void DimStyle::override(std::span<const Group> g, const Decode& decode)
         else if (acad && x.code == 1002)
             inList = trimmed(x.value) == "{";
         else if (acad && inList && x.code == 1070 && k + 1 < g.size() && g[k + 1].code >= 1000) {
-            set(static_cast<int>(integer(x.value)), g[k + 1].value, decode);
+            set(clampInt<int>(integer(x.value)), g[k + 1].value, decode);
             ++k;
         }
     }

@@ -15,6 +15,10 @@
 //   unreadable number).
 //
 // Both take integers too (a long long parsed from text into a narrower type).
+// Text reaches integers through checked parses only: integer() in
+// groupvalues.h reads a long long and gives 0 for what is none (7E77, 2.5,
+// 1e400), and the reader's toInt refuses the file, naming the group, when a
+// structural group (66, 67, 70, 71) is no int.
 
 #include <cmath>
 #include <concepts>

@@ -396,7 +396,7 @@ MLeader parseMLeader(Groups g, const GeometryBuilder::Decode& decode)
         switch (in) {
         case In::Entity:
             if (c == 300) in = In::Context;
-            else if (c == 170) m.leaderType = static_cast<int>(integer(x.value));
+            else if (c == 170) m.leaderType = clampInt<int>(integer(x.value));
             else if (c == 91) m.lineColor = integer(x.value);
             else if (c == 171) m.lineWeight = integer(x.value);
             else if (c == 291) m.hasDogleg = integer(x.value) != 0;
@@ -421,7 +421,7 @@ MLeader parseMLeader(Groups g, const GeometryBuilder::Decode& decode)
             else if (c == 23) y(m.textDirection, v);
             else if (c == 42) m.textRotation = v;
             else if (c == 43) m.textWidth = v;
-            else if (c == 171) m.attachment = static_cast<int>(std::clamp<long long>(integer(x.value), 1, 9));
+            else if (c == 171) m.attachment = clampInt<int>(integer(x.value), 1, 9);
             else if (c == 90) m.textColor = integer(x.value);
             else if (c == 341) m.blockHandle = handleOf(x.value);
             else if (c == 15) m.blockAt.x = v;
@@ -514,7 +514,7 @@ void GeometryBuilder::multileader(Groups g)
     }
     Style s = style;
     if (m.lineWeight != kLwByBlock)
-        s.lineweight = static_cast<qint16>(std::clamp<long long>(m.lineWeight, -3, 211));
+        s.lineweight = clampInt<qint16>(m.lineWeight, -3, 211);
     emit(sketch, s, -1);
 }
 

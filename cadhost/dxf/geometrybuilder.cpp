@@ -79,12 +79,12 @@ void GeometryBuilder::layer(Groups g)
         m_layerByHandle[hexHandle(handle->value)] = index;
     const long long aci = intOf(g, 62, 7);
     l.on = aci >= 0;
-    l.color = static_cast<qint32>(std::clamp<long long>(std::llabs(aci), 1, 255));
+    l.color = clampInt<qint32>(aci < 0 ? -clampInt<long long>(aci, -255, 0) : aci, 1, 255);
     if (const Group* rgb = find(g, 420))
         l.color = kTrueColor | static_cast<qint32>(integer(rgb->value) & 0xffffff);
     l.frozen = (intOf(g, 70) & 1) != 0;
     l.plot = intOf(g, 290, 1) != 0;
-    l.lineweight = static_cast<qint16>(std::clamp<long long>(intOf(g, 370, kLwDefault), -3, 211));
+    l.lineweight = clampInt<qint16>(intOf(g, 370, kLwDefault), -3, 211);
     if (const Group* linetype = find(g, 6))
         l.linetype = linetypeIndex(linetype->value, false);
 }
@@ -249,11 +249,11 @@ GeometryBuilder::Style GeometryBuilder::styleOf(Groups g)
     if (const Group* layer = find(g, 8))
         s.layer = layerIndex(layer->value);
     if (const Group* aci = find(g, 62))
-        s.color = static_cast<qint32>(std::clamp<long long>(std::llabs(integer(aci->value)), 0, 256));
+        s.color = clampInt<qint32>(std::abs(clampInt<int>(integer(aci->value), -256, 256)), 0, 256);
     if (const Group* rgb = find(g, 420))
         s.color = kTrueColor | static_cast<qint32>(integer(rgb->value) & 0xffffff);
     if (const Group* lw = find(g, 370))
-        s.lineweight = static_cast<qint16>(std::clamp<long long>(integer(lw->value), -3, 211));
+        s.lineweight = clampInt<qint16>(integer(lw->value), -3, 211);
     if (const Group* linetype = find(g, 6))
         s.linetype = linetypeIndex(linetype->value, true);
     if (const Group* scale = find(g, 48))
@@ -407,7 +407,7 @@ void emitPolyline(QList<double>& out, const Ocs& ocs, double elevation, const st
         const double h = r * std::cos(theta / 2);
         const double cx = mx - dy / chord * h, cy = my + dx / chord * h;
         const double a = std::atan2(v[1] - cy, v[0] - cx);
-        const int steps = std::clamp(static_cast<int>(std::fabs(theta) / (2 * kPi) * 72), 2, 720);
+        const int steps = clampInt<int>(std::fabs(theta) / (2 * kPi) * 72, 2, 720);
         for (int s = 1; s < steps; ++s) {
             const double t = a + theta * s / steps;
             const auto q = ocs.point(cx + std::fabs(r) * std::cos(t), cy + std::fabs(r) * std::sin(t), elevation);
@@ -520,7 +520,7 @@ void GeometryBuilder::vertex(Groups g)
     if ((flags & 128) && !(flags & 64)) { // a polyface's face record
         if (p.polyface) {
             for (int code = 71; code <= 74; ++code)
-                p.faces.push_back(static_cast<qint32>(std::clamp<long long>(intOf(g, code), -(1 << 30), 1 << 30)));
+                p.faces.push_back(clampInt<qint32>(intOf(g, code), -(1 << 30), 1 << 30));
         }
         return;
     }
@@ -560,7 +560,7 @@ void GeometryBuilder::spline(Groups g)
     // Flattened when read, not per plot: within 1/4000 of the spline's own
     // size, which is finer than any plot of the whole drawing needs.
     nurbs::Curve curve;
-    curve.degree = static_cast<int>(std::clamp<long long>(intOf(g, 71, 3), 0, nurbs::kMaxDegree + 1));
+    curve.degree = clampInt<int>(intOf(g, 71, 3), 0, nurbs::kMaxDegree + 1);
     const long long flags = intOf(g, 70);
     curve.periodic = (flags & 2) != 0;
     std::vector<nurbs::Point> fit;

@@ -179,7 +179,7 @@ std::vector<bool> GeometryBuilder::widthBands(const Style& style, const Ocs& ocs
             const double h = r * std::cos(theta / 2);
             const double cx = (v[0] + w[0]) / 2 - dy / chord * h, cy = (v[1] + w[1]) / 2 + dx / chord * h;
             const double a = std::atan2(v[1] - cy, v[0] - cx), radius = std::fabs(r);
-            const int steps = std::clamp(static_cast<int>(std::fabs(theta) / (2 * kPi) * 72), 2, 720);
+            const int steps = clampInt<int>(std::fabs(theta) / (2 * kPi) * 72, 2, 720);
             ring.resize(2 * static_cast<size_t>(steps + 1));
             for (int k = 0; k <= steps; ++k) {
                 const double t = a + theta * k / steps, width = b.start + (b.end - b.start) * k / steps;

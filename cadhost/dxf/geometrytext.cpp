@@ -141,7 +141,7 @@ void GeometryBuilder::mtext(Groups all)
     }
     const double x = num(g, 10), y = num(g, 20);
     pushMText(styleOf(g), style, x, y, num(g, 40), rotation, num(g, 41),
-              static_cast<int>(std::clamp<long long>(intOf(g, 71, 1), 1, 9)), raw);
+              clampInt<int>(intOf(g, 71, 1), 1, 9), raw);
     const long long columnType = embedded.empty() ? 0 : intOf(embedded, 71);
     const double columns = columnType == 0 ? 0 : double(std::clamp<long long>(intOf(embedded, 72), 0, 100));
     const double columnHeight = find(g, 46) ? num(g, 46) : num(embedded, 41);

@@ -3,6 +3,7 @@
 // Reading the values of a record's groups; shared by the geometry builder's parts.
 
 #include "geometrybuilder.h"
+#include "fileint.h"
 #include "ocs.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ template <class Emit>
 inline void flattenArc(double cx, double cy, double r, double a, double b, Emit emit)
 {
     sweep(a, b);
-    const int steps = std::clamp(static_cast<int>((b - a) / (2 * kPi) * 72), 2, 720);
+    const int steps = clampInt<int>((b - a) / (2 * kPi) * 72, 2, 720);
     for (int i = 1; i <= steps; ++i) {
         const double t = a + (b - a) * i / steps;
         emit(cx + r * std::cos(t), cy + r * std::sin(t));

@@ -1,6 +1,7 @@
 #include "drawingpainter.h"
 
 #include "dxfcolors.h"
+#include "fileint.h"
 #include "itemlinetype.h"
 
 #include <QFontMetricsF>
@@ -209,7 +210,7 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
         }
         const dxf::Block& block = m_g.blocks[static_cast<size_t>(it.ref)];
         const double* n = m_g.at(it);
-        const int columns = cellsOf(n) ? static_cast<int>(n[6]) : 0, rows = cellsOf(n) ? static_cast<int>(n[7]) : 0;
+        const int columns = cellsOf(n) ? dxf::clampInt<int>(n[6]) : 0, rows = cellsOf(n) ? dxf::clampInt<int>(n[7]) : 0;
         Context child;
         child.parentLayer = layerIndex;
         child.byBlockColor = color;
@@ -257,9 +258,9 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
         const double* end = n + it.count;
         QPainterPath path;
         path.setFillRule(Qt::OddEvenFill);
-        const int rings = static_cast<int>(*n++);
+        const int rings = dxf::clampInt<int>(*n++);
         for (int r = 0; r < rings && n < end; ++r) {
-            const int corners = static_cast<int>(*n++);
+            const int corners = dxf::clampInt<int>(*n++);
             QPolygonF ring;
             for (int c = 0; c < corners && n + 1 < end; ++c, n += 2)
                 ring << ctx.toDevice.map(QPointF(n[0], n[1]));
@@ -273,9 +274,9 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
             const QPointF a = ctx.toDevice.map(QPointF(n[1], n[2])), b = ctx.toDevice.map(QPointF(n[3], n[4]));
             QGradient gradient = n[0] == 1 ? QGradient(QRadialGradient(a, QLineF(a, b).length()))
                                            : QGradient(QLinearGradient(a, b));
-            const qint64 stops = std::min<qint64>(static_cast<qint64>(n[5]), (end - n - 6) / 2);
+            const qint64 stops = std::min<qint64>(dxf::clampInt<qint64>(n[5]), (end - n - 6) / 2);
             for (qint64 i = 0; i < stops; ++i) {
-                const QColor c = QColor::fromRgb(QRgb(static_cast<quint32>(n[7 + 2 * i]) & 0xffffff));
+                const QColor c = QColor::fromRgb(QRgb(dxf::clampInt<quint32>(n[7 + 2 * i]) & 0xffffff));
                 gradient.setColorAt(std::clamp(n[6 + 2 * i], 0.0, 1.0), m_o.styles ? m_o.styles->plotColor(0, c) : c);
             }
             brush = QBrush(gradient);
@@ -556,16 +557,16 @@ void DrawingPainter::text(const Item& it, const Context& ctx, const QColor& colo
     const double* n = m_g.at(it);
     QString value = m_g.texts[it.ref];
     if ((it.flags & dxf::Attribute) && m_o.attributeText)
-        value = m_o.attributeText(static_cast<int>(n[7]), static_cast<int>(n[8]));
+        value = m_o.attributeText(dxf::clampInt<int>(n[7]), dxf::clampInt<int>(n[8]));
     TextParams p;
     p.format.font = requestOf(it.style);
     p.format.height = n[2];
     p.format.widthFactor = n[4] > 0 ? n[4] : 1;
-    p.hAlign = static_cast<int>(n[5]);
-    p.vAlign = static_cast<int>(n[6]);
+    p.hAlign = dxf::clampInt<int>(n[5]);
+    p.vAlign = dxf::clampInt<int>(n[6]);
     if (it.count >= 12) {
         p.format.oblique = std::clamp(n[9], -85.0, 85.0);
-        const int generation = static_cast<int>(n[10]);
+        const int generation = dxf::clampInt<int>(n[10]);
         p.backward = generation & 2;
         p.upsideDown = generation & 4;
         p.fitLength = n[11];
@@ -587,11 +588,11 @@ void DrawingPainter::mtext(const Item& it, const Context& ctx, const QColor& col
         p.format.oblique = std::clamp(s.oblique, -85.0, 85.0);
     }
     p.width = n[4];
-    p.attachment = static_cast<int>(n[5]);
+    p.attachment = dxf::clampInt<int>(n[5]);
     if (it.count >= 12) {
         p.lineSpacing = n[6];
-        p.spacingStyle = static_cast<int>(n[7]);
-        p.columnCount = static_cast<int>(std::clamp(n[8], 0.0, 100.0));
+        p.spacingStyle = dxf::clampInt<int>(n[7]);
+        p.columnCount = dxf::clampInt<int>(n[8], 0, 100);
         p.columnWidth = n[9];
         p.gutter = n[10];
         p.columnHeight = n[11];

@@ -1,5 +1,7 @@
 #include "itemlinetype.h"
 
+#include "fileint.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -29,7 +31,7 @@ int arcSteps(double sweep, double radius, double tolerance)
     if (radius > tolerance && tolerance > 0)
         step = std::min(step, 2 * std::acos(1 - tolerance / radius));
     const double steps = std::ceil(std::fabs(sweep) / step);
-    return static_cast<int>(std::clamp(steps, 1.0, most));
+    return dxf::clampInt<int>(steps, 1, dxf::clampInt<int>(most));
 }
 
 // The arc of a bulge from v to w (tan(sweep / 4) = bulge): centre, radius,

@@ -1,5 +1,7 @@
 #include "linetype.h"
 
+#include "fileint.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -95,7 +97,7 @@ void fitRun(Writer& w, double start, double length, const DashPattern& pattern, 
     const double spare = (length - n * pattern.period()) / 2;
     double pos = e[0] / 2 + spare;
     w.dash(start, start + pos, join);
-    const auto periods = static_cast<quint64>(n);
+    const auto periods = dxf::clampInt<quint64>(n);
     for (quint64 j = 0; j < periods; ++j) {
         for (size_t i = 1; i < e.size(); ++i) {
             if (i % 2 == 0)
@@ -154,7 +156,7 @@ quint64 runDashes(double length, const DashPattern& pattern)
 {
     const double n = periodsIn(length, pattern);
     const double count = n * static_cast<double>(pattern.dashesPerPeriod()) + 1;
-    return count >= 1.8e19 ? kMaxCount : static_cast<quint64>(count);
+    return count >= 1.8e19 ? kMaxCount : dxf::clampInt<quint64>(count);
 }
 
 quint64 mostDashes(quint64 runs, const DashLimits& limits)
