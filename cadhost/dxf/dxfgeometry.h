@@ -147,6 +147,7 @@ struct Geometry
     double paperLimMax[2]{420, 297};
     bool psltscale = true; // $PSLTSCALE: viewports scale linetypes to the paper
     std::map<QString, int> unknownTypes; // entity types that are not drawn, with their count
+    std::map<QString, int> paperUnknownTypes; // the same in paper space: only a layout's plot would draw them
     qint64 unknownCount = 0;
     quint64 hatchWork = 0; // pattern lines and dashes worked out while reading, bounded per drawing
 

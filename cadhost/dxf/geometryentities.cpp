@@ -70,9 +70,14 @@ void GeometryBuilder::helix(Groups g)
     if (m_g.unknownCount == before)
         return;
     // The plot's list of what it left out names the helix, not a spline.
-    const auto it = m_g.unknownTypes.find(QStringLiteral("SPLINE (unreadable)"));
-    if (it != m_g.unknownTypes.end() && --it->second == 0)
-        m_g.unknownTypes.erase(it);
+    for (std::map<QString, int>* types : {&m_g.paperUnknownTypes, &m_g.unknownTypes}) {
+        const auto it = types->find(QStringLiteral("SPLINE (unreadable)"));
+        if (it == types->end())
+            continue;
+        if (--it->second == 0)
+            types->erase(it);
+        break;
+    }
     --m_g.unknownCount;
     unknown("HELIX (unreadable)");
 }

@@ -43,8 +43,6 @@ QString oneField(QString text)
     return text;
 }
 
-// What the drawing holds that no plot draws, most frequent first, e.g.
-// "MLINE ×3, ACAD_TABLE ×1"; a few types, so that the log line stays short.
 // What a plot or a measure of the drawing starts from: its geometry, limits
 // and the current values of its attributes (which may have been written
 // since the file was read), within the caps.
@@ -64,12 +62,24 @@ PlotInput drawingInput(const cad::Document& doc, const dxf::Geometry* geometry, 
     return input;
 }
 
-QString notDrawn(const dxf::Geometry* geometry)
+// What the plot left out, most frequent first, e.g. "MLINE ×3, ACAD_TABLE
+// ×1": what the drawing holds that no plot draws (in model space, and in
+// paper space for a layout's plot only) and what the page could not place;
+// a few types, so that the log line stays short.
+QString notDrawn(const dxf::Geometry* geometry, bool layout, const LeftOut& leftOut)
 {
     constexpr size_t kNamed = 4;
-    if (!geometry || geometry->unknownTypes.empty())
+    std::map<QString, int> all = leftOut;
+    if (geometry) {
+        for (const auto& [type, count] : geometry->unknownTypes)
+            all[type] += count;
+        if (layout)
+            for (const auto& [type, count] : geometry->paperUnknownTypes)
+                all[type] += count;
+    }
+    if (all.empty())
         return QString();
-    std::vector<std::pair<QString, int>> types(geometry->unknownTypes.begin(), geometry->unknownTypes.end());
+    std::vector<std::pair<QString, int>> types(all.begin(), all.end());
     std::stable_sort(types.begin(), types.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     QStringList named;
     for (size_t i = 0; i < std::min(types.size(), kNamed); ++i)
@@ -202,14 +212,15 @@ bool HostPlotter::plot(const cad::Document& doc, const cadcmd::PlotJob& job, QSt
         return failPlot(doc, job, message);
     }
     QByteArray pdf;
-    if (!render(doc, job, *sheet, &pdf, message))
+    LeftOut leftOut;
+    if (!render(doc, job, *sheet, &pdf, message, nullptr, &leftOut))
         return failPlot(doc, job, message);
     const bool done = !job.outputFile.isEmpty() ? toFile(doc, job, pdf, message)
                       : !sheet->device.cups      ? toFolder(doc, job, pdf, message)
                                                  : toPrinter(doc, job, *sheet, pdf, message);
     // Said in the message, not the record: the sheet is done, but a user
     // should know what it leaves out.
-    if (const QString missing = notDrawn(geometry.get()); done && !missing.isEmpty())
+    if (const QString missing = notDrawn(geometry.get(), !job.layout.isEmpty(), leftOut); done && !missing.isEmpty())
         *message += QStringLiteral("; not drawn: ") + missing;
     return done;
 }
@@ -244,16 +255,14 @@ std::optional<cad::DrawnExtents> HostPlotter::extents(const cad::Document& doc, 
     if (m_measured && m_measured->document == doc.id && m_measured->geometry == geometry
         && m_measured->attributes == attributes)
         return m_measured->extents;
-    const std::optional<QRectF> box = drawnExtents(drawingInput(doc, geometry, m_options.caps), error);
+    const std::optional<Box> box = drawnExtents(drawingInput(doc, geometry, m_options.caps), error);
     if (!box)
         return std::nullopt;
     cad::DrawnExtents e;
-    e.empty = box->isNull();
+    e.empty = box->empty;
     if (!e.empty) {
-        e.min[0] = box->left();
-        e.min[1] = box->top();
-        e.max[0] = box->right();
-        e.max[1] = box->bottom();
+        std::copy(std::begin(box->min), std::end(box->min), e.min);
+        std::copy(std::begin(box->max), std::end(box->max), e.max);
     }
     m_measured = Measured{doc.id, geometry, attributes, e};
     return e;
@@ -277,7 +286,7 @@ std::optional<QByteArray> HostPlotter::preview(const cad::Document& doc, const c
 }
 
 bool HostPlotter::render(const cad::Document& doc, const cadcmd::PlotJob& job, const Sheet& sheet, QByteArray* pdf,
-                         QString* message, const QSize* previewSize)
+                         QString* message, const QSize* previewSize, LeftOut* leftOut)
 {
     const cadcmd::PageSetup& setup = job.setup;
     std::optional<PlotStyleTable> styles;
@@ -305,9 +314,9 @@ bool HostPlotter::render(const cad::Document& doc, const cadcmd::PlotJob& job, c
         }
     }
     if (previewSize)
-        return writePng(input, *previewSize, pdf, message);
+        return writePng(input, *previewSize, pdf, message, leftOut);
     QBuffer buffer(pdf);
-    return writePdf(input, &buffer, message);
+    return writePdf(input, &buffer, message, leftOut);
 }
 
 std::optional<QString> HostPlotter::outputPath(const cad::Document& doc, const QString& answer,

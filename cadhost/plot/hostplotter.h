@@ -10,6 +10,7 @@
 // calls come from the main one; a plot whose job's cancel flag is set ends
 // as failed with nothing sent or written.
 
+#include "pdfplot.h"
 #include "plotcost.h"
 #include "plotstylelibrary.h"
 
@@ -65,7 +66,7 @@ private:
     std::optional<Sheet> sheetFor(const cadcmd::PageSetup& setup, QString* message);
     // The page as PDF, or as a PNG of at most *previewSize pixels.
     bool render(const cad::Document& doc, const cadcmd::PlotJob& job, const Sheet& sheet, QByteArray* pdf,
-                QString* message, const QSize* previewSize = nullptr);
+                QString* message, const QSize* previewSize = nullptr, LeftOut* leftOut = nullptr);
     std::optional<QString> outputPath(const cad::Document& doc, const QString& answer, QString* message) const;
     // Records a failed plot (not a cancelled one); false.
     bool failPlot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message);

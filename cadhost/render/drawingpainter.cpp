@@ -3,6 +3,7 @@
 #include "dxfcolors.h"
 #include "fileint.h"
 #include "itemlinetype.h"
+#include "pageclip.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -24,6 +25,11 @@ constexpr double kFontEm = 100;      // texts are laid out at this pixel size, t
 constexpr double kFinestPeriodMm = 0.1; // a finer linetype pattern plots continuous: a few printer dots
 constexpr double kFlatnessMm = 0.01;    // arcs are dashed along chords this close to them
 constexpr double kDotLength = 0.01;     // device units: a linetype's dot, drawn by its round caps
+// Block and viewport transforms stretching more than this (device units per
+// drawing unit) are absurd: no drawing needs them, and their products run
+// out of the doubles.
+constexpr double kMostStretch = 1e12;
+constexpr double kThinnestText = 0.01; // device units: a text's cap height below which it is not drawn
 
 QPointF linear(const QTransform& t, double x, double y)
 {
@@ -104,6 +110,11 @@ DrawingPainter::~DrawingPainter() = default;
 bool DrawingPainter::paint(QPainter& painter, const QTransform& worldToDevice, QString* error)
 {
     m_painter = &painter;
+    // Room around the page for what crosses its edge: as large again on
+    // every side, so that a line cut there ends well off the paper.
+    const QRectF page = painter.window();
+    m_page = page.adjusted(-page.width(), -page.height(), page.width(), page.height());
+    m_widestPen = std::hypot(page.width(), page.height());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     m_current = nullptr;
@@ -113,10 +124,10 @@ bool DrawingPainter::paint(QPainter& painter, const QTransform& worldToDevice, Q
     return ok;
 }
 
-std::optional<QRectF> DrawingPainter::extents(QString* error)
+std::optional<Box> DrawingPainter::extents(QString* error)
 {
     m_painter = nullptr;
-    m_bounds = QRectF();
+    m_bounds = Box();
     if (!walk(QTransform(), error))
         return std::nullopt;
     return m_bounds;
@@ -126,6 +137,7 @@ bool DrawingPainter::walk(const QTransform& worldToDevice, QString* error)
 {
     m_stop = Stop::No;
     m_primitives = m_instances = m_nextCheck = 0;
+    m_leftOut.clear();
     Context ctx;
     ctx.toDevice = worldToDevice;
     account(0, 0); // a plot cancelled before it starts draws nothing
@@ -222,6 +234,10 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
                 const QTransform place = QTransform::fromTranslate(-block.base[0], -block.base[1])
                                          * QTransform(n[2], n[3], n[4], n[5], dx, dy);
                 child.toDevice = place * ctx.toDevice;
+                if (!usableTransform(place, kMostStretch) || !usableTransform(child.toDevice, HUGE_VAL)) {
+                    leaveOut(QStringLiteral("INSERT (degenerate scale or placement)"));
+                    continue;
+                }
                 items(block.first, block.count, child, depth + 1);
             }
         }
@@ -247,53 +263,47 @@ void DrawingPainter::item(const Item& it, const Context& ctx, int depth)
         break;
     case Kind::Point: {
         const double* n = m_g.at(it);
-        const QPointF p = ctx.toDevice.map(QPointF(n[0], n[1]));
-        QPainterPath dot(p);
-        dot.lineTo(p);
+        DevicePath dot(ctx.toDevice);
+        dot.moveTo(QPointF(n[0], n[1]));
+        dot.lineTo(QPointF(n[0], n[1]));
         stroke(dot, plotColor, std::max(widthMm, 0.2));
         break;
     }
     case Kind::Fill: {
+        if (it.count == 0)
+            break;
         const double* n = m_g.at(it);
         const double* end = n + it.count;
-        QPainterPath path;
-        path.setFillRule(Qt::OddEvenFill);
-        const int rings = dxf::clampInt<int>(*n++);
-        for (int r = 0; r < rings && n < end; ++r) {
-            const int corners = dxf::clampInt<int>(*n++);
-            QPolygonF ring;
-            for (int c = 0; c < corners && n + 1 < end; ++c, n += 2)
+        std::vector<QPolygonF> rings;
+        const double count = *n++;
+        for (double r = 0; r < count && n < end; ++r) {
+            const double corners = *n++;
+            QPolygonF& ring = rings.emplace_back();
+            for (double c = 0; c < corners && n + 1 < end; ++c, n += 2) {
                 ring << ctx.toDevice.map(QPointF(n[0], n[1]));
-            include(ring.boundingRect());
-            path.addPolygon(ring);
-            path.closeSubpath();
-        }
-        QBrush brush = (it.flags & dxf::Mask) ? QColor(Qt::white) : plotColor;
-        if ((it.flags & dxf::GradientFill) && end - n >= 6) {
-            // Each stop's colour is a true colour, mapped as the plot style table maps those.
-            const QPointF a = ctx.toDevice.map(QPointF(n[1], n[2])), b = ctx.toDevice.map(QPointF(n[3], n[4]));
-            QGradient gradient = n[0] == 1 ? QGradient(QRadialGradient(a, QLineF(a, b).length()))
-                                           : QGradient(QLinearGradient(a, b));
-            const qint64 stops = std::min<qint64>(dxf::clampInt<qint64>(n[5]), (end - n - 6) / 2);
-            for (qint64 i = 0; i < stops; ++i) {
-                const QColor c = QColor::fromRgb(QRgb(dxf::clampInt<quint32>(n[7 + 2 * i]) & 0xffffff));
-                gradient.setColorAt(std::clamp(n[6 + 2 * i], 0.0, 1.0), m_o.styles ? m_o.styles->plotColor(0, c) : c);
+                if (!m_painter)
+                    m_bounds.include(ring.constLast());
             }
-            brush = QBrush(gradient);
         }
-        if (m_painter) {
-            m_painter->setPen(Qt::NoPen);
-            m_painter->setBrush(brush);
-            m_painter->drawPath(path);
-        }
+        if (!m_painter)
+            break;
+        const QPainterPath path = clippedFill(rings, m_page);
+        if (path.isEmpty())
+            break;
+        QBrush brush = (it.flags & dxf::Mask) ? QColor(Qt::white) : plotColor;
+        if ((it.flags & dxf::GradientFill) && end - n >= 6)
+            brush = gradientOf(n, end, ctx);
+        m_painter->setPen(Qt::NoPen);
+        m_painter->setBrush(brush);
+        m_painter->drawPath(path);
         break;
     }
     case Kind::Segments: {
         const double* n = m_g.at(it);
-        QPainterPath path;
+        DevicePath path(ctx.toDevice);
         for (quint32 i = 0; i + 3 < it.count; i += 4) {
-            path.moveTo(ctx.toDevice.map(QPointF(n[i], n[i + 1])));
-            path.lineTo(ctx.toDevice.map(QPointF(n[i + 2], n[i + 3])));
+            path.moveTo(QPointF(n[i], n[i + 1]));
+            path.lineTo(QPointF(n[i + 2], n[i + 3]));
         }
         stroke(path, plotColor, widthMm);
         break;
@@ -333,7 +343,7 @@ std::optional<Dashes> DrawingPainter::dashesOf(const Item& it, const Context& ct
 
 void DrawingPainter::strokeDashes(const Dashes& dashes, const Context& ctx, const QColor& color, double widthMm)
 {
-    QPainterPath path;
+    DevicePath path;
     const size_t count = dashes.starts.size();
     for (size_t d = 0; d < count; ++d) {
         const quint32 begin = dashes.starts[d];
@@ -360,21 +370,19 @@ void DrawingPainter::polyline(const Item& it, const Context& ctx, const QColor& 
         strokeDashes(*dashes, ctx, color, widthMm);
         return;
     }
-    constexpr double kToDeg = 180 / kPi;
-    // QPainterPath measures angles with y down; world y is up, so angles change sign.
+    DevicePath path(ctx.toDevice);
     if (it.kind == Kind::Conic) {
-        const QRectF unit(-1, -1, 2, 2);
-        QPainterPath path;
-        path.arcMoveTo(unit, -n[6] * kToDeg);
-        path.arcTo(unit, -n[6] * kToDeg, -(n[7] - n[6]) * kToDeg);
-        stroke((QTransform(n[2], n[3], n[4], n[5], n[0], n[1]) * ctx.toDevice).map(path), color, widthMm);
+        if (it.count < 8)
+            return;
+        path.conic(QPointF(n[0], n[1]), QPointF(n[2], n[3]), QPointF(n[4], n[5]), n[6], n[7], true);
+        stroke(path, color, widthMm);
         return;
     }
     const quint32 vertices = (it.count - 1) / 3;
     if (vertices == 0)
         return;
     const bool closed = it.flags & dxf::Closed;
-    QPainterPath path(QPointF(n[0], n[1]));
+    path.moveTo(QPointF(n[0], n[1]));
     for (quint32 i = 0; i < vertices; ++i) {
         const double* v = n + 3 * i;
         if (i + 1 == vertices && !closed)
@@ -382,8 +390,8 @@ void DrawingPainter::polyline(const Item& it, const Context& ctx, const QColor& 
         const double* w = n + 3 * ((i + 1) % vertices);
         const double dx = w[0] - v[0], dy = w[1] - v[1];
         const double chord = std::hypot(dx, dy);
-        if (v[2] == 0 || chord == 0) {
-            path.lineTo(w[0], w[1]);
+        if (v[2] == 0 || chord == 0 || !std::isfinite(chord)) {
+            path.lineTo(QPointF(w[0], w[1]));
             continue;
         }
         // A bulge: the arc to the next vertex, tan(sweep / 4) = bulge.
@@ -393,11 +401,9 @@ void DrawingPainter::polyline(const Item& it, const Context& ctx, const QColor& 
         const double cx = (v[0] + w[0]) / 2 - dy / chord * h, cy = (v[1] + w[1]) / 2 + dx / chord * h;
         const double a = std::atan2(v[1] - cy, v[0] - cx);
         const double radius = std::fabs(r);
-        path.arcTo(QRectF(cx - radius, cy - radius, 2 * radius, 2 * radius), -a * kToDeg, -theta * kToDeg);
+        path.conic(QPointF(cx, cy), QPointF(radius, 0), QPointF(0, radius), a, a + theta, false);
     }
-    if (closed)
-        path.closeSubpath();
-    stroke(ctx.toDevice.map(path), color, widthMm);
+    stroke(path, color, widthMm);
 }
 
 // Construction lines have no extent of their own: they are drawn across
@@ -432,7 +438,8 @@ void DrawingPainter::ray(const Item& it, const Context& ctx, const QColor& color
     }
     if (!(t0 < t1) || !std::isfinite(t0) || !std::isfinite(t1))
         return;
-    QPainterPath path(p + t0 * d);
+    DevicePath path;
+    path.moveTo(p + t0 * d);
     path.lineTo(p + t1 * d);
     stroke(path, color, widthMm);
 }
@@ -444,50 +451,117 @@ void DrawingPainter::viewport(const Item& it, const Context& ctx, const QColor& 
         return;
     const double cx = n[0], cy = n[1], w = n[2], h = n[3], vx = n[4], vy = n[5], viewHeight = n[6];
     const double scale = h / viewHeight; // paper units per model unit
-    if (!(scale > 0) || !std::isfinite(scale))
+    // Model space: the view's centre on the viewport's, turned by the twist.
+    const QTransform modelToPaper = QTransform::fromTranslate(-vx, -vy) * QTransform().rotate(n[7])
+                                    * QTransform::fromScale(scale, scale) * QTransform::fromTranslate(cx, cy);
+    const QTransform modelToDevice = modelToPaper * ctx.toDevice;
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h) || !(scale > 0)
+        || !usableTransform(modelToPaper, kMostStretch) || !usableTransform(modelToDevice, HUGE_VAL)
+        || scale < 1 / kMostStretch) {
+        leaveOut(QStringLiteral("VIEWPORT (degenerate view)"));
         return;
-    QPainterPath frame;
-    frame.addRect(QRectF(cx - w / 2, cy - h / 2, w, h));
-    const QPainterPath deviceFrame = ctx.toDevice.map(frame);
-    stroke(deviceFrame, color, widthMm);
+    }
+    const QPointF corners[4] = {{cx - w / 2, cy - h / 2}, {cx + w / 2, cy - h / 2}, {cx + w / 2, cy + h / 2},
+                                {cx - w / 2, cy + h / 2}};
+    DevicePath frame(ctx.toDevice);
+    QPolygonF deviceCorners;
+    for (const QPointF& c : corners) {
+        frame.lineTo(c);
+        deviceCorners << ctx.toDevice.map(c);
+    }
+    frame.closeSubpath();
+    stroke(frame, color, widthMm);
     if (!m_painter)
         return; // the extents of a layout are its paper's: what a viewport shows lies inside its frame
     if (depth >= m_o.caps.nesting) {
         m_stop = Stop::Nesting;
         return;
     }
-    // Model space: the view's centre on the viewport's, turned by the twist.
-    const QTransform modelToPaper = QTransform::fromTranslate(-vx, -vy) * QTransform().rotate(n[7])
-                                    * QTransform::fromScale(scale, scale) * QTransform::fromTranslate(cx, cy);
     Context model;
-    model.toDevice = modelToPaper * ctx.toDevice;
+    model.toDevice = modelToDevice;
     model.frozen = n + 8;
     if (static_cast<quint32>(n[8]) > it.count - 9)
         model.frozen = nullptr; // a count the numbers do not hold
     // Paper-scaled linetypes keep their dash lengths on the paper in every viewport.
     model.linetypeFactor = m_g.psltscale ? 1 / scale : 1;
+    const QPainterPath clip = clippedFill({deviceCorners}, m_page);
+    if (clip.isEmpty())
+        return; // off the page
     m_painter->save();
-    m_painter->setClipPath(deviceFrame, Qt::IntersectClip);
+    m_painter->setClipPath(clip, Qt::IntersectClip);
     items(m_g.modelFirst, m_g.modelCount, model, depth + 1);
     m_painter->restore();
 }
 
-void DrawingPainter::stroke(const QPainterPath& path, const QColor& color, double widthMm)
+void DrawingPainter::stroke(const DevicePath& path, const QColor& color, double widthMm)
 {
     if (!m_painter) {
-        include(path.boundingRect());
+        m_bounds.include(path.bounds());
         return;
     }
-    m_painter->setPen(QPen(color, std::max(widthMm * m_o.devicePerMm, m_o.minStrokeWidth), Qt::SolidLine,
-                           Qt::RoundCap, Qt::RoundJoin));
+    const QPainterPath onPage = path.clipped(m_page, kFlatnessMm * m_o.devicePerMm);
+    if (onPage.isEmpty())
+        return;
+    // A pen wider than the page's diagonal covers it whatever it is: no wider.
+    double width = std::max(widthMm * m_o.devicePerMm, m_o.minStrokeWidth);
+    width = std::isfinite(width) ? std::min(width, m_widestPen) : m_widestPen;
+    m_painter->setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     m_painter->setBrush(Qt::NoBrush);
-    m_painter->drawPath(path);
+    m_painter->drawPath(onPage);
 }
 
-void DrawingPainter::include(const QRectF& box)
+void DrawingPainter::leaveOut(const QString& what)
 {
-    if (!m_painter)
-        m_bounds = m_bounds.isNull() ? box : m_bounds.united(box);
+    ++m_leftOut[what];
+}
+
+// A gradient's points may lie anywhere: one the page cannot hold becomes the
+// colour the gradient has in the middle of the page.
+QBrush DrawingPainter::gradientOf(const double* n, const double* end, const Context& ctx) const
+{
+    const QPointF a = ctx.toDevice.map(QPointF(n[1], n[2])), b = ctx.toDevice.map(QPointF(n[3], n[4]));
+    QGradientStops stops;
+    const qint64 count = std::min<qint64>(dxf::clampInt<qint64>(n[5], 0, 1000000), (end - n - 6) / 2);
+    for (qint64 i = 0; i < count; ++i) {
+        // Each stop's colour is a true colour, mapped as the plot style table maps those.
+        const QColor c = QColor::fromRgb(QRgb(dxf::clampInt<quint32>(n[7 + 2 * i], 0, 0xffffff)));
+        const double at = std::isfinite(n[6 + 2 * i]) ? std::clamp(n[6 + 2 * i], 0.0, 1.0) : 0.0;
+        stops.append({at, m_o.styles ? m_o.styles->plotColor(0, c) : c});
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    const bool radial = n[0] == 1;
+    const double length = QLineF(a, b).length();
+    const QRectF numbers = m_page.adjusted(-m_page.width() * 100, -m_page.height() * 100, m_page.width() * 100,
+                                           m_page.height() * 100);
+    if (numbers.contains(a) && numbers.contains(b) && length > 1e-3) {
+        QGradient gradient = radial ? QGradient(QRadialGradient(a, length)) : QGradient(QLinearGradient(a, b));
+        for (const auto& stop : stops)
+            gradient.setColorAt(stop.first, stop.second);
+        return QBrush(gradient);
+    }
+    if (stops.isEmpty())
+        return QBrush(Qt::black);
+    const QPointF centre = m_page.center();
+    double t = 0;
+    if (length > 0 && std::isfinite(length)) {
+        const QPointF d = b - a, p = centre - a;
+        t = radial ? QLineF(a, centre).length() / length
+                   : (p.x() / length * d.x() / length + p.y() / length * d.y() / length);
+    }
+    t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        if (stops[i].first < t && i + 1 < stops.size())
+            continue;
+        if (i == 0 || stops[i].first <= t)
+            return QBrush(stops[i].second);
+        const auto& lo = stops[i - 1];
+        const auto& hi = stops[i];
+        const double f = hi.first > lo.first ? (t - lo.first) / (hi.first - lo.first) : 0;
+        auto mix = [f](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * f)); };
+        return QBrush(QColor(mix(lo.second.red(), hi.second.red()), mix(lo.second.green(), hi.second.green()),
+                             mix(lo.second.blue(), hi.second.blue())));
+    }
+    return QBrush(stops.constLast().second);
 }
 
 FontRequest DrawingPainter::requestOf(qint32 style) const
@@ -624,11 +698,21 @@ void DrawingPainter::textLine(const TextBlock& block, QPointF anchor, double rot
         const QTransform glyphs(s * f.widthFactor, 0, -s * std::tan(f.oblique * kPi / 180), -s, run.origin.x(),
                                 run.origin.y());
         const QTransform t = glyphs * local;
+        const double advance = font.advance(run.text) * f.tracking;
+        const QRectF glyphBox(0, -font.cap, advance, font.cap * (1 + font.descent));
+        Box box;
+        for (const QPointF& corner : {glyphBox.topLeft(), glyphBox.topRight(), glyphBox.bottomLeft(), glyphBox.bottomRight()})
+            box.include(t.map(corner));
         if (!m_painter) {
-            const double advance = font.advance(run.text) * f.tracking;
-            include(t.mapRect(QRectF(0, -font.cap, advance, font.cap * (1 + font.descent))));
+            m_bounds.include(box);
             continue;
         }
+        // Drawn only whole on the page's room and large enough to see: the
+        // PDF holds its matrix, which must be finite, invertible and small.
+        const QRectF room = m_page;
+        if (!usableTransform(t, HUGE_VAL) || box.empty || box.min[0] < room.left() || box.max[0] > room.right()
+            || box.min[1] < room.top() || box.max[1] > room.bottom() || f.height * stretchOf(local) < kThinnestText)
+            continue;
         if (f.tracking != 1) { // rare: a font of its own for the run
             QFont spaced = font.font;
             spaced.setLetterSpacing(QFont::PercentageSpacing, 100 * f.tracking);
@@ -647,8 +731,9 @@ void DrawingPainter::textLine(const TextBlock& block, QPointF anchor, double rot
         return;
     const double scale = stretch(local);
     for (const TextStroke& line : block.strokes) {
-        QPainterPath path(local.map(line.from));
-        path.lineTo(local.map(line.to));
+        DevicePath path(local);
+        path.moveTo(line.from);
+        path.lineTo(line.to);
         // A pen that grows with the text, as a stroke font's would.
         stroke(path, runColor(line.color, color), 0.07 * line.height * scale / m_o.devicePerMm);
     }

@@ -9,6 +9,7 @@
 #include "fontresolver.h"
 #include "linetype.h"
 #include "mtextlayout.h"
+#include "pageclip.h"
 #include "plotcost.h"
 #include "plotstyletable.h"
 
@@ -19,6 +20,7 @@
 #include <QTransform>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -58,9 +60,14 @@ public:
     // False with the reason when cancelled or past a cap; the page then
     // holds what was drawn until then.
     bool paint(QPainter& painter, const QTransform& worldToDevice, QString* error);
-    // The bounding box of model space, in drawing units; empty when nothing
-    // is drawn; nullopt with the reason when cancelled or past a cap.
-    std::optional<QRectF> extents(QString* error);
+    // The bounding box of model space, in drawing units, every finite value
+    // counted however large; empty when nothing is drawn; nullopt with the
+    // reason when cancelled or past a cap.
+    std::optional<Box> extents(QString* error);
+    // What the last paint or extents left out because the numbers cannot be
+    // drawn (a block scaled past reason, a viewport with no view), by kind,
+    // with how often.
+    const std::map<QString, int>& leftOut() const { return m_leftOut; }
 
 private:
     struct Context;
@@ -85,15 +92,20 @@ private:
     const PaintFont& fontOf(const FontRequest& request); // fontFor without its memo
     FontRequest requestOf(qint32 style) const;
     QColor runColor(qint32 color, const QColor& item) const;
-    void stroke(const QPainterPath& devicePath, const QColor& color, double widthMm);
-    void include(const QRectF& deviceBox); // while extents are measured
+    // Cut to the page's room before it is drawn; measured while extents are.
+    void stroke(const DevicePath& devicePath, const QColor& color, double widthMm);
+    QBrush gradientOf(const double* n, const double* end, const Context& ctx) const;
+    void leaveOut(const QString& what);
     bool walk(const QTransform& worldToDevice, QString* error);
     bool account(quint64 primitives, quint64 instances); // false once the walk must stop
 
     const dxf::Geometry& m_g;
     PaintOptions m_o;
     QPainter* m_painter = nullptr; // null while extents are measured
-    QRectF m_bounds;
+    Box m_bounds;
+    QRectF m_page;           // device units: the page and as much again around it, where drawing is cut
+    double m_widestPen = 1;  // the page's diagonal
+    std::map<QString, int> m_leftOut;
     const FontResolver* m_fonts = nullptr;
     QHash<QString, std::shared_ptr<const PaintFont>> m_paintFonts; // by FontRequest::key()
     const PaintFont* m_current = nullptr; // the painter's font now

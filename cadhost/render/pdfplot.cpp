@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <cmath>
 
 namespace cadplot {
 namespace {
@@ -67,16 +68,17 @@ std::optional<QRectF> plotArea(const PlotInput& input, QString* error)
     }
     if (!input.setup.extents || !input.geometry)
         return limits.normalized();
-    const std::optional<QRectF> extents = DrawingPainter(*input.geometry, optionsFor(input, 1)).extents(error);
+    const std::optional<Box> extents = DrawingPainter(*input.geometry, optionsFor(input, 1)).extents(error);
     if (!extents)
         return std::nullopt;
-    return extents->isEmpty() ? limits.normalized() : *extents;
+    const QRectF box = extents->rect();
+    return box.isEmpty() || !std::isfinite(box.width()) || !std::isfinite(box.height()) ? limits.normalized() : box;
 }
 
-std::optional<QRectF> drawnExtents(const PlotInput& input, QString* error)
+std::optional<Box> drawnExtents(const PlotInput& input, QString* error)
 {
     if (!input.geometry)
-        return QRectF();
+        return Box();
     if (cancelled(input, error) || !measurePlot(*input.geometry, input.caps, error, input.layout))
         return std::nullopt;
     return DrawingPainter(*input.geometry, optionsFor(input, 1)).extents(error);
@@ -97,12 +99,19 @@ std::optional<Placement> placePage(const PlotInput& input, QString* error)
     const std::optional<QRectF> area = plotArea(input, error);
     if (!area)
         return std::nullopt;
-    return placeArea(input.setup, input.paper, input.margins, *area, strokeAllowanceMm(input));
+    Placement place = placeArea(input.setup, input.paper, input.margins, *area, strokeAllowanceMm(input));
+    if (!usableTransform(place.worldToMm, HUGE_VAL)) {
+        *error = QStringLiteral("the plot area (%1, %2)\u2013(%3, %4) at this scale cannot be placed on the paper")
+                     .arg(area->left(), 0, 'g', 6).arg(area->top(), 0, 'g', 6).arg(area->right(), 0, 'g', 6)
+                     .arg(area->bottom(), 0, 'g', 6);
+        return std::nullopt;
+    }
+    return place;
 }
 
 } // namespace
 
-bool writePng(const PlotInput& input, const QSize& maxSize, QByteArray* png, QString* error)
+bool writePng(const PlotInput& input, const QSize& maxSize, QByteArray* png, QString* error, LeftOut* leftOut)
 {
     const std::optional<Placement> placed = placePage(input, error);
     if (!placed)
@@ -124,6 +133,8 @@ bool writePng(const PlotInput& input, const QSize& maxSize, QByteArray* png, QSt
         DrawingPainter drawing(*input.geometry, options);
         if (!drawing.paint(painter, place.worldToMm * QTransform::fromScale(pixelsPerMm, pixelsPerMm), error))
             return false;
+        if (leftOut)
+            *leftOut = drawing.leftOut();
     }
     QBuffer buffer(png);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
@@ -133,7 +144,7 @@ bool writePng(const PlotInput& input, const QSize& maxSize, QByteArray* png, QSt
     return !cancelled(input, error);
 }
 
-bool writePdf(const PlotInput& input, QIODevice* out, QString* error)
+bool writePdf(const PlotInput& input, QIODevice* out, QString* error, LeftOut* leftOut)
 {
     const std::optional<Placement> placed = placePage(input, error);
     if (!placed)
@@ -163,6 +174,8 @@ bool writePdf(const PlotInput& input, QIODevice* out, QString* error)
         DrawingPainter drawing(*input.geometry, optionsFor(input, devicePerMm));
         if (!drawing.paint(painter, place.worldToMm * QTransform::fromScale(devicePerMm, devicePerMm), error))
             return false;
+        if (leftOut)
+            *leftOut = drawing.leftOut();
     }
     if (!painter.end()) {
         *error = QStringLiteral("the PDF could not be finished");

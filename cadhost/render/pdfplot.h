@@ -3,6 +3,7 @@
 // A drawing's plot area as one vector PDF page.
 
 #include "pagesetup.h"
+#include "pageclip.h"
 #include "placement.h"
 #include "plotcost.h"
 #include "plotstyletable.h"
@@ -10,6 +11,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <optional>
 
 class QIODevice;
@@ -48,20 +50,29 @@ struct PlotInput
 std::optional<QRectF> plotArea(const PlotInput& input, QString* error);
 
 // The box of what is drawn, in drawing units, as a plot of the extents
-// measures it; an empty box when nothing is drawn; nullopt with the reason
-// when the drawing is past the caps or measuring was cancelled.
-std::optional<QRectF> drawnExtents(const PlotInput& input, QString* error);
+// measures it (every entity alike: each finite number counts, however
+// large); an empty box when nothing is drawn; nullopt with the reason when
+// the drawing is past the caps or measuring was cancelled.
+std::optional<Box> drawnExtents(const PlotInput& input, QString* error);
+
+// What a page left out because its numbers cannot be drawn, by kind.
+using LeftOut = std::map<QString, int>;
 
 // The page as writePdf draws it, as a PNG image of at most maxSize pixels
 // (the paper's proportions kept, white paper); false with the reason when it
 // cannot be drawn, as writePdf refuses.
-bool writePng(const PlotInput& input, const QSize& maxSize, QByteArray* png, QString* error);
+bool writePng(const PlotInput& input, const QSize& maxSize, QByteArray* png, QString* error,
+              LeftOut* leftOut = nullptr);
 
 // Writes the page; false with the reason when it cannot. A drawing past the
 // caps or with blocks that insert themselves is refused before anything is
 // drawn or written to out; a cancelled plot stops within a few thousand
 // primitives. Either way out may then hold an unfinished page: write to a
 // buffer and keep it only on success. Safe to run off the main thread.
-bool writePdf(const PlotInput& input, QIODevice* out, QString* error);
+// Every number on the page is one a PDF holds: what lies off the paper is
+// cut away in doubles first, and what cannot be placed at all (a block
+// scaled past reason, a viewport without a view) is left out and named in
+// leftOut.
+bool writePdf(const PlotInput& input, QIODevice* out, QString* error, LeftOut* leftOut = nullptr);
 
 } // namespace cadplot
