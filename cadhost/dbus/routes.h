@@ -34,8 +34,8 @@ private:
 struct ControlActions
 {
     // Opens a drawing file without blocking the service: answers the
-    // drawing's index through the reply once it is read, or an error naming
-    // the file.
+    // drawing's number (its id, as ListDrawings gives it) through the reply
+    // once it is read, or an error naming the file.
     std::function<void(const QString& path, LaterReply reply)> openDrawing;
 };
 

@@ -12,13 +12,15 @@ namespace {
 using host::HostError;
 namespace Ctl = cadproto::Control;
 
+// The drawing a Control call names by its number (its /Documents/N path,
+// as ListDrawings gives it): where it stands in the model now. A number of
+// a drawing closed since, or of none ever opened, names no other drawing.
 int drawingIndex(const CallContext& c)
 {
-    const int index = c.arg(0).toInt();
-    if (index < 0 || index >= c.model().documents.size())
-        throw HostError(QStringLiteral("図面 %1 はありません (開いている図面は %2 枚)")
-                            .arg(index)
-                            .arg(c.model().documents.size()));
+    const qint64 number = c.arg(0).toLongLong();
+    const int index = number > 0 ? c.model().indexOf(quint64(number)) : -1;
+    if (index < 0)
+        throw HostError(QStringLiteral("図面 %1 は開いていません (ListDrawings の番号で指定してください)").arg(number));
     return index;
 }
 

@@ -73,7 +73,7 @@ QList<LongCall> longCalls()
          QStringLiteral("saving A1.dxf")},
         {"PlotToDevice", QStringLiteral("/Documents/1/Plot"), cadproto::Plot::PlotToDevice,
          {QVariant::fromValue(QDBusVariant(QStringLiteral("PDF")))}, QStringLiteral("plotting A1.dxf")},
-        {"Control.Save", QStringLiteral("/Control"), cadproto::Control::Save, {qint32(0)},
+        {"Control.Save", QStringLiteral("/Control"), cadproto::Control::Save, {qint32(1)},
          QStringLiteral("saving A1.dxf")},
     };
 }
@@ -325,7 +325,7 @@ TEST_F(LongCalls, ADrawingClosedWhileItsSaveRunsStillGetsItsAnswers)
     const QDBusPendingCall next = send(longCalls()[0]); // a PLOT, waiting behind it
     ASSERT_TRUE(status(m_connection).first);
     const QDBusMessage closed = m_connection.call(message(QStringLiteral("/Control"), cadproto::Control::CloseDrawing,
-                                                          {qint32(0)}));
+                                                          {qint32(1)}));
     ASSERT_EQ(closed.type(), QDBusMessage::ReplyMessage) << closed.errorMessage().toStdString();
     letWorkGo();
     QDBusPendingCall(next).waitForFinished();
