@@ -195,6 +195,7 @@ int main(int argc, char** argv)
     // other calls; the worker plots with a plotter of its own.
     cadhost::JobRunner runner;
     runner.holdWorkUntil(faults.holdWork, faults.deafPlots);
+    runner.holdAfterWorkUntil(faults.holdAfterWork);
     cadhost::LongCalls longCalls(model, runner, std::make_shared<cadplot::HostPlotter>(plotterOptions));
     cadhost::HostService service(model, control, &longCalls);
     QString error;

@@ -16,12 +16,14 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -312,6 +314,39 @@ TEST_F(LongCalls, SigtermDuringAPlotOrSaveEndsTheHostAndLeavesTheDrawingAsItWas)
         EXPECT_EQ(bytesOf(drawing()), before);
         EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), files) << "no .bak, PDF or temporary file";
         waitUntilHostNameIsFree(m_connection);
+    }
+}
+
+// A quit that comes once a save has replaced its file (after the save's last
+// look at the cancel flag) cannot undo it: the answer says saved. The host is
+// held between the save's work and its answer until it is told to quit.
+TEST_F(LongCalls, SigtermAfterASaveReplacedTheFileAnswersSaved)
+{
+    for (const LongCall& c : {longCalls()[1], longCalls()[3]}) {
+        SCOPED_TRACE(c.what);
+        startHost({QStringLiteral("hold-after-work=") + m_dir.filePath(QStringLiteral("never"))});
+        writeTitle(QStringLiteral("Second floor"));
+        const QByteArray before = bytesOf(drawing());
+        letWorkGo();
+        const QDBusPendingCall pending = send(c);
+        // Bounded by the host's work, not by a time budget.
+        QDeadlineTimer deadline(60000);
+        while (bytesOf(drawing()) == before && !deadline.hasExpired())
+            QThread::msleep(5);
+        ASSERT_NE(bytesOf(drawing()), before) << "the save did not replace the file";
+        ASSERT_TRUE(status(m_connection).first) << "the save is still being answered";
+
+        EXPECT_EQ(m_host.stop(), 0) << m_host.errorOutput().toStdString();
+        QDBusPendingCall(pending).waitForFinished();
+        EXPECT_TRUE(reportedDone(pending.reply())) << pending.reply().errorMessage().toStdString();
+        EXPECT_EQ(readDxfFile(drawing()).modelSpace[1].attribs[0].text, QStringLiteral("Second floor"));
+        EXPECT_EQ(bytesOf(m_dir.filePath(QStringLiteral("A1.bak"))), before);
+        waitUntilHostNameIsFree(m_connection);
+        // The next case starts from the drawing as it was.
+        QFile::remove(m_dir.filePath(QStringLiteral("A1.bak")));
+        QFile file(drawing());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(before);
     }
 }
 
