@@ -198,6 +198,8 @@ int main(int argc, char** argv)
     runner.holdAfterWorkUntil(faults.holdAfterWork);
     cadhost::LongCalls longCalls(model, runner, std::make_shared<cadplot::HostPlotter>(plotterOptions));
     cadhost::HostService service(model, control, &longCalls);
+    if (faults.answerLimit > 0)
+        service.setAnswerLimit(faults.answerLimit);
     QString error;
     if (!service.registerOn(bus, &error))
         return fail(error, 1);
