@@ -212,7 +212,7 @@ int main(int argc, char** argv)
     const QString address = QString::fromLocal8Bit(daemon.readLine()).trimmed();
     QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("bench"));
 
-    const QDBusMessage save = message(QStringLiteral("/Control"), "com.tarnwick.CadHost.Control", "Save", {qint32(0)});
+    const QDBusMessage save = message(QStringLiteral("/Control"), "com.tarnwick.CadHost.Control", "Save", {qint32(1)});
     const QDBusMessage plot =
         message(QStringLiteral("/Documents/1"), "com.tarnwick.CadHost.Document", "SendCommand", {plotText()});
     Run saved, plotted;

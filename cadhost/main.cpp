@@ -75,8 +75,9 @@ int main(int argc, char** argv)
                        "A person drives it through com.tarnwick.CadHost.Control at /Control, e.g.\n"
                        "  gdbus call --session --dest %1 --object-path /Control \\\n"
                        "    --method com.tarnwick.CadHost.Control.ListDrawings\n"
-                       "(OpenDrawing PATH, CloseDrawing INDEX, SetActive INDEX, Save INDEX, Status, ListDrawings,\n"
-                       "CommandLog, ModelState).\n"
+                       "(OpenDrawing PATH, CloseDrawing N, SetActive N, Save N, Status, ListDrawings,\n"
+                       "CommandLog, ModelState). N is a drawing's number as ListDrawings lists it (its\n"
+                       "/Documents/N path); numbers stay with their drawings, and a closed one names none.\n"
                        "OpenDrawing reads the file in the background and answers once it is open; other calls\n"
                        "are answered meanwhile. Only regular files are opened, of at most %3 MiB (more is\n"
                        "refused: reading takes a few times a drawing's size in memory).\n"
@@ -182,10 +183,10 @@ int main(int argc, char** argv)
 
     cadhost::DrawingLoader loader(model, cad::kMaxDrawingBytes);
     cadhost::ControlActions control;
-    control.openDrawing = [&loader](const QString& path, cadhost::LaterReply reply) {
-        loader.open(path, [reply](std::variant<int, QString> outcome) {
+    control.openDrawing = [&loader, model](const QString& path, cadhost::LaterReply reply) {
+        loader.open(path, [reply, model](std::variant<int, QString> outcome) {
             if (const int* index = std::get_if<int>(&outcome))
-                reply.answer({*index});
+                reply.answer({qint32(model->documents[*index]->id)}); // the number ListDrawings lists
             else
                 reply.fail(std::get<QString>(outcome));
         });
@@ -194,8 +195,11 @@ int main(int argc, char** argv)
     // other calls; the worker plots with a plotter of its own.
     cadhost::JobRunner runner;
     runner.holdWorkUntil(faults.holdWork, faults.deafPlots);
+    runner.holdAfterWorkUntil(faults.holdAfterWork);
     cadhost::LongCalls longCalls(model, runner, std::make_shared<cadplot::HostPlotter>(plotterOptions));
     cadhost::HostService service(model, control, &longCalls);
+    if (faults.answerLimit > 0)
+        service.setAnswerLimit(faults.answerLimit);
     QString error;
     if (!service.registerOn(bus, &error))
         return fail(error, 1);

@@ -33,6 +33,9 @@ QString faultForms()
         "  attributes-lower-bound=DRAWING:HANDLE:N  its attribute array starts at N\n"
         "  fail-variable=DRAWING:NAME               GetVariable(NAME) fails in that drawing\n"
         "  hold-work=FILE                           every plot and save waits until FILE exists\n"
+        "  hold-after-work=FILE                     and after its work, until FILE exists or the host quits\n"
+        "  answer-limit=BYTES                       answers larger than BYTES are refused as too large\n"
+        "                                           for the bus (default 32 MiB)\n"
         "  deaf-plots                               a held plot ignores the host quitting, as Qt does\n"
         "                                           while it finishes a large PDF page\n");
 }
@@ -55,9 +58,18 @@ bool applyFault(cad::HostModel& model, const QString& spec, QString* error, Faul
             faults->deafPlots = true;
         return true;
     }
-    if (kind == u"hold-work" && eq >= 0) {
+    if ((kind == u"hold-work" || kind == u"hold-after-work") && eq >= 0) {
         if (faults)
-            faults->holdWork = spec.mid(eq + 1); // a path may hold ':'
+            (kind == u"hold-work" ? faults->holdWork : faults->holdAfterWork) = spec.mid(eq + 1); // a path may hold ':'
+        return true;
+    }
+    if (kind == u"answer-limit" && eq >= 0) {
+        bool ok = false;
+        const qint64 bytes = spec.mid(eq + 1).toLongLong(&ok);
+        if (!ok || bytes <= 0)
+            return fail(QStringLiteral("expected a number of bytes"));
+        if (faults)
+            faults->answerLimit = bytes;
         return true;
     }
     const int wanted = kind == u"fail-variable" || kind == u"refuse-block-reference" ? 2

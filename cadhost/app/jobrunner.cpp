@@ -72,6 +72,7 @@ void JobRunner::next()
         m_current = std::move(job);
         m_finish = std::move(started.finish);
         m_running = true;
+        m_workFailure.clear();
         const bool deaf = m_deafHold && m_current.abandonable;
         m_pool.start([this, deaf, work = std::move(started.work)] {
             QString failure;
@@ -79,6 +80,8 @@ void JobRunner::next()
                 if (!m_hold.isEmpty())
                     hold(m_hold, deaf ? nullptr : &m_cancel);
                 work(m_cancel);
+                if (!m_holdAfter.isEmpty())
+                    hold(m_holdAfter, &m_cancel);
             } catch (const std::bad_alloc&) {
                 failure = QStringLiteral("out of memory");
             } catch (const std::exception& e) {
@@ -86,6 +89,7 @@ void JobRunner::next()
                 if (failure.isEmpty())
                     failure = QStringLiteral("failed");
             }
+            m_workFailure = failure; // for stop(), which waits for this thread
             // Queued to the owner's thread; dropped when the runner is gone.
             QMetaObject::invokeMethod(this, [this, failure] { done(failure); }, Qt::QueuedConnection);
         });
@@ -96,7 +100,15 @@ void JobRunner::next()
 void JobRunner::done(const QString& failure)
 {
     if (m_stopped)
-        return; // stop() failed the job already
+        return; // stop() ended the job already
+    end(failure);
+    next();
+}
+
+bool JobRunner::end(const QString& failure)
+{
+    if (!m_running)
+        return false;
     const Job job = std::exchange(m_current, Job());
     const std::function<void()> finish = std::exchange(m_finish, nullptr);
     m_running = false;
@@ -110,7 +122,7 @@ void JobRunner::done(const QString& failure)
     }
     if (!failed.isEmpty() && job.fail)
         job.fail(failed);
-    next();
+    return true;
 }
 
 bool JobRunner::stop(int graceMs)
@@ -122,7 +134,9 @@ bool JobRunner::stop(int graceMs)
     const bool done = m_pool.waitForDone(m_running && m_current.abandonable ? graceMs : -1);
     QList<Job> failing = std::move(m_queue);
     m_queue.clear();
-    if (m_running && m_current.fail)
+    // Work that returned has done what it did: its answer says so. (Its
+    // queued end is dropped, m_stopped being set.)
+    if (!(done && end(m_workFailure)) && m_running && m_current.fail)
         failing.prepend(m_current);
     m_running = false;
     m_current = Job();

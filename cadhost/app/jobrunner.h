@@ -58,10 +58,12 @@ public:
     QString activity() const;
 
     // Cancels the running job and waits until its work returns (an
-    // abandonable one at most graceMs, -1: for ever), then fails it and
-    // every waiting job; jobs added later fail at once. False when the work
-    // still runs: the process must then end without waiting for the worker
-    // (std::_Exit), as the runner's destructor would wait.
+    // abandonable one at most graceMs, -1: for ever). A job whose work
+    // returned ends as its work left it (a save that replaced its file is
+    // saved, whether or not it heard the cancel); one still running fails,
+    // and so does every waiting job; jobs added later fail at once. False
+    // when the work still runs: the process must then end without waiting
+    // for the worker (std::_Exit), as the runner's destructor would wait.
     bool stop(int graceMs = -1);
 
     // For tests: every job's work waits until this file exists, as a long
@@ -72,10 +74,16 @@ public:
         m_hold = file;
         m_deafHold = deaf;
     }
+    // For tests: every job's work, once it returned, waits until this file
+    // exists or the host quits, as if the quit came just after the work
+    // (after a save's rename) and before its end reached the owner.
+    void holdAfterWorkUntil(const QString& file) { m_holdAfter = file; }
 
 private:
     void next();
     void done(const QString& failure);
+    // Ends the current job with its work's outcome; true when one ran.
+    bool end(const QString& failure);
 
     QList<Job> m_queue;
     bool m_running = false;
@@ -86,6 +94,8 @@ private:
     std::atomic<bool> m_cancel{false};
     QString m_hold;
     bool m_deafHold = false;
+    QString m_holdAfter;
+    QString m_workFailure; // the worker's, read once its work has returned
     QThreadPool m_pool;
 };
 

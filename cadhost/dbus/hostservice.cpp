@@ -129,7 +129,7 @@ bool HostService::handleMessage(const QDBusMessage& message, const QDBusConnecti
         return false;
     const std::optional<QDBusMessage> reply = answer(message, message.signature(), connection);
     if (reply && message.isReplyRequired())
-        connection.send(*reply);
+        connection.send(fittedReply(message, *reply, m_answerLimit));
     return true;
 }
 
@@ -189,7 +189,8 @@ std::optional<QDBusMessage> HostService::answer(const QDBusMessage& message, con
                 .value_or(call.createErrorReply(QLatin1String(cadproto::kErrorName),
                                                 QStringLiteral("%1 cannot be part of a batch").arg(call.member())));
         };
-        CallContext context{message, *where, std::move(object), m_objects, m_control, dispatch, connection, m_longCalls};
+        CallContext context{message, *where, std::move(object), m_objects, m_control,
+                            dispatch,  connection, m_longCalls, m_answerLimit};
         QVariantList values = route->handler(context);
         if (context.answeredLater)
             return std::nullopt;

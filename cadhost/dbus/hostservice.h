@@ -25,6 +25,10 @@ public:
     HostService(std::shared_ptr<cad::HostModel> model, ControlActions control, LongCalls* longCalls = nullptr,
                 QObject* parent = nullptr);
 
+    // Answers over this many bytes are refused (cadproto::kMaxAnswerBytes;
+    // lower in tests, so that "too large" needs no huge drawing).
+    void setAnswerLimit(qint64 bytes) { m_answerLimit = bytes; }
+
     // Serves /Application, /Documents with everything below it, and /Control.
     bool registerOn(QDBusConnection& connection, QString* error);
     void unregisterFrom(QDBusConnection& connection);
@@ -43,6 +47,7 @@ private:
     RouteTable m_routes;
     ControlActions m_control;
     LongCalls* m_longCalls;
+    qint64 m_answerLimit = cadproto::kMaxAnswerBytes;
 };
 
 } // namespace cadhost

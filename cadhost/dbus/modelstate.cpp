@@ -1,6 +1,7 @@
 #include "modelstate.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace cadhost {
 namespace {
@@ -44,15 +45,58 @@ QJsonObject configurationState(const cad::PlotConfiguration& p)
     };
 }
 
-QJsonObject documentState(const cad::Document& d)
+// What is left of the answer's bytes, taken value by value as the state is
+// built: a value that does not fit, and all after it, are left out (the
+// state then names how many). Negative: no bound.
+class Budget
 {
-    QJsonArray entities;
-    for (const cad::Entity& e : d.modelSpace)
-        entities.append(entityState(e));
-    QJsonArray configurations;
-    for (const cad::PlotConfiguration& p : d.plotConfigurations)
-        configurations.append(configurationState(p));
-    return QJsonObject{
+public:
+    explicit Budget(qint64 bytes) : m_left(bytes) {}
+    bool take(const QJsonObject& value)
+    {
+        if (m_left < 0)
+            return true;
+        const qint64 n = QJsonDocument(value).toJson(QJsonDocument::Compact).size() + 1; // and a comma
+        if (m_full || n > m_left) {
+            m_full = true;
+            return false;
+        }
+        m_left -= n;
+        return true;
+    }
+    // Taken whether it fits or not: the parts every state has.
+    void spend(const QJsonObject& value)
+    {
+        if (m_left >= 0)
+            m_left = qMax<qint64>(0, m_left - QJsonDocument(value).toJson(QJsonDocument::Compact).size());
+    }
+
+private:
+    qint64 m_left;
+    bool m_full = false;
+};
+
+// Appends what fits of items to object[name]; "<name>LeftOut": the count of
+// the rest, when there is one.
+template <class T, class Make>
+void putArray(QJsonObject& object, const QString& name, const QList<T>& items, Budget& budget, Make make)
+{
+    QJsonArray array;
+    qsizetype i = 0;
+    for (; i < items.size(); ++i) {
+        const QJsonObject value = make(items[i]);
+        if (!budget.take(value))
+            break;
+        array.append(value);
+    }
+    object.insert(name, array);
+    if (i < items.size())
+        object.insert(name + QStringLiteral("LeftOut"), qint64(items.size() - i));
+}
+
+QJsonObject documentState(const cad::Document& d, Budget& budget)
+{
+    QJsonObject o{
         {QStringLiteral("id"), qint64(d.id)},
         {QStringLiteral("name"), d.name},
         {QStringLiteral("prefix"), d.prefix},
@@ -60,43 +104,45 @@ QJsonObject documentState(const cad::Document& d)
         {QStringLiteral("limMin"), point(d.limMin)},
         {QStringLiteral("limMax"), point(d.limMax)},
         {QStringLiteral("regens"), d.regens},
-        {QStringLiteral("entities"), entities},
-        {QStringLiteral("plotConfigurations"), configurations},
     };
+    budget.spend(o);
+    putArray(o, QStringLiteral("plotConfigurations"), d.plotConfigurations, budget, configurationState);
+    putArray(o, QStringLiteral("entities"), d.modelSpace, budget, entityState);
+    return o;
+}
+
+QJsonObject commandState(const cad::Command& c)
+{
+    return QJsonObject{{QStringLiteral("documentId"), qint64(c.documentId)}, {QStringLiteral("text"), c.text}};
 }
 
 } // namespace
 
-QJsonObject modelState(const cad::HostModel& model)
+QJsonObject modelState(const cad::HostModel& model, qint64 maxBytes)
 {
+    Budget budget(maxBytes);
+    QJsonObject state{{QStringLiteral("activeIndex"), model.activeIndex}};
+    // The logs first: they are bounded, a drawing's entities need not be.
+    putArray(state, QStringLiteral("commandLog"), model.commandLog, budget, commandState);
+    putArray(state, QStringLiteral("commands"), model.commands, budget, commandState);
+    for (const auto& [name, dropped] : {std::pair{QStringLiteral("commandLogDropped"), model.commandLogDropped},
+                                        std::pair{QStringLiteral("commandsDropped"), model.commandsDropped}})
+        if (dropped > 0)
+            state.insert(name, dropped);
+    putArray(state, QStringLiteral("zooms"), model.zooms, budget, [](const cad::Zoom& z) {
+        return QJsonObject{{QStringLiteral("documentId"), qint64(z.documentId)},
+                           {QStringLiteral("lowerLeft"), point(z.lowerLeft)},
+                           {QStringLiteral("upperRight"), point(z.upperRight)}};
+    });
+    putArray(state, QStringLiteral("plots"), model.plots, budget, [](const cad::PlotRecord& p) {
+        return QJsonObject{{QStringLiteral("documentId"), qint64(p.documentId)},
+                           {QStringLiteral("configName"), p.configName}};
+    });
     QJsonArray documents;
     for (const auto& d : model.documents)
-        documents.append(documentState(*d));
-    QJsonArray zooms;
-    for (const cad::Zoom& z : model.zooms)
-        zooms.append(QJsonObject{{QStringLiteral("documentId"), qint64(z.documentId)},
-                                 {QStringLiteral("lowerLeft"), point(z.lowerLeft)},
-                                 {QStringLiteral("upperRight"), point(z.upperRight)}});
-    QJsonArray commands;
-    for (const cad::Command& c : model.commands)
-        commands.append(QJsonObject{{QStringLiteral("documentId"), qint64(c.documentId)},
-                                    {QStringLiteral("text"), c.text}});
-    QJsonArray commandLog;
-    for (const cad::Command& c : model.commandLog)
-        commandLog.append(QJsonObject{{QStringLiteral("documentId"), qint64(c.documentId)},
-                                      {QStringLiteral("text"), c.text}});
-    QJsonArray plots;
-    for (const cad::PlotRecord& p : model.plots)
-        plots.append(QJsonObject{{QStringLiteral("documentId"), qint64(p.documentId)},
-                                 {QStringLiteral("configName"), p.configName}});
-    return QJsonObject{
-        {QStringLiteral("activeIndex"), model.activeIndex},
-        {QStringLiteral("documents"), documents},
-        {QStringLiteral("zooms"), zooms},
-        {QStringLiteral("commands"), commands},
-        {QStringLiteral("commandLog"), commandLog},
-        {QStringLiteral("plots"), plots},
-    };
+        documents.append(documentState(*d, budget));
+    state.insert(QStringLiteral("documents"), documents);
+    return state;
 }
 
 } // namespace cadhost

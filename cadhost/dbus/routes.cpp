@@ -54,16 +54,39 @@ const Route* RouteTable::find(const QString& interface, const QString& member) c
 
 namespace cadhost {
 
+QDBusMessage fittedReply(const QDBusMessage& call, const QDBusMessage& reply, qint64 limit)
+{
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        constexpr qsizetype kMaxErrorText = 4096;
+        if (reply.errorMessage().size() <= kMaxErrorText)
+            return reply;
+        return call.createErrorReply(reply.errorName(),
+                                     reply.errorMessage().left(kMaxErrorText) + QStringLiteral("… (%1 文字)")
+                                         .arg(reply.errorMessage().size()));
+    }
+    const qint64 bytes = cadproto::wireSize(reply.arguments());
+    if (bytes <= limit)
+        return reply;
+    return call.createErrorReply(
+        QLatin1String(cadproto::kErrorName),
+        bytes < 0 ? QStringLiteral("%1 の応答は大きさを確かめられない形のため送りません").arg(call.member())
+                  : QStringLiteral("%1 の応答 (%2 バイト) はバスで送れる大きさ (%3 バイト) を超えるため送りません")
+                        .arg(call.member())
+                        .arg(bytes)
+                        .arg(limit));
+}
+
 void LaterReply::answer(const QVariantList& values) const
 {
     if (m_call.isReplyRequired())
-        m_connection.send(m_call.createReply(values));
+        m_connection.send(fittedReply(m_call, m_call.createReply(values), m_limit));
 }
 
 void LaterReply::fail(const QString& message) const
 {
     if (m_call.isReplyRequired())
-        m_connection.send(m_call.createErrorReply(QLatin1String(cadproto::kErrorName), message));
+        m_connection.send(fittedReply(
+            m_call, m_call.createErrorReply(QLatin1String(cadproto::kErrorName), message), m_limit));
 }
 
 } // namespace cadhost

@@ -5,6 +5,7 @@
 
 #include "objectresolver.h"
 #include "protocol.h"
+#include "wiresize.h"
 
 #include "host/variant.h"
 
@@ -17,25 +18,31 @@
 
 namespace cadhost {
 
+// The reply to send for call: one too large for the bus (over limit bytes)
+// becomes an error that says so, and an error's text is cut to a length a
+// person reads. The host never sends what would cost it its connection.
+QDBusMessage fittedReply(const QDBusMessage& call, const QDBusMessage& reply, qint64 limit);
+
 // A call's answer given after the handler returned, from the service's thread.
 class LaterReply
 {
 public:
-    LaterReply(QDBusMessage call, QDBusConnection connection)
-        : m_call(std::move(call)), m_connection(std::move(connection)) {}
+    LaterReply(QDBusMessage call, QDBusConnection connection, qint64 limit = cadproto::kMaxAnswerBytes)
+        : m_call(std::move(call)), m_connection(std::move(connection)), m_limit(limit) {}
     void answer(const QVariantList& values) const;
     void fail(const QString& message) const; // as a HostError
 private:
     QDBusMessage m_call;
     QDBusConnection m_connection;
+    qint64 m_limit;
 };
 
 // What a person does at the host, supplied by the program.
 struct ControlActions
 {
     // Opens a drawing file without blocking the service: answers the
-    // drawing's index through the reply once it is read, or an error naming
-    // the file.
+    // drawing's number (its id, as ListDrawings gives it) through the reply
+    // once it is read, or an error naming the file.
     std::function<void(const QString& path, LaterReply reply)> openDrawing;
 };
 
@@ -56,6 +63,8 @@ struct CallContext
     const QDBusConnection& connection;
     // Runs plots and saves apart; null: they run within the call.
     LongCalls* longCalls = nullptr;
+    // The largest answer the service sends (cadproto::kMaxAnswerBytes but in tests).
+    qint64 answerLimit = cadproto::kMaxAnswerBytes;
     bool answeredLater = false;
 
     cad::HostModel& model() const { return *objects.model(); }
@@ -63,7 +72,7 @@ struct CallContext
     LaterReply answerLater()
     {
         answeredLater = true;
-        return LaterReply(message, connection);
+        return LaterReply(message, connection, answerLimit);
     }
     QVariant arg(int i) const { return message.arguments().at(i); }
     // A "v" argument as a Variant; object paths name objects of this host.

@@ -2,6 +2,7 @@
 #include "routes.h"
 
 #include "variantcodec.h"
+#include "wiresize.h"
 
 #include <QStringList>
 
@@ -20,8 +21,10 @@ namespace MS = cadproto::ModelSpace;
 namespace Blk = cadproto::BlockReference;
 namespace Att = cadproto::AttributeReference;
 
-// ModelSpace.Page answers at most this many at once, whatever is asked.
+// ModelSpace.Page answers at most this many at once, whatever is asked, and
+// ends a page once its block references take this many bytes (long texts).
 constexpr qint32 kMaxEntityPage = 50000;
+constexpr qint64 kMaxPageBytes = qint64(8) << 20;
 
 // Reads entities the way a model space scan does, keeping each read's
 // failure apart so the client can raise it when that read is made.
@@ -56,10 +59,14 @@ public:
         }
         auto ref = std::dynamic_pointer_cast<IAcadBlockReference>(face);
         query.append(char(ref ? cadproto::Query::Accepted : cadproto::Query::Refused));
-        if (ref)
+        if (ref) {
             blocks.append(readBlock(k, *ref));
+            bytes += cadproto::wireSize(QVariant::fromValue(blocks.last()));
+        }
         return true;
     }
+
+    qint64 bytes = 0; // of the block references, about
 
     QStringList names;
     QByteArray nameIndex;
@@ -133,7 +140,7 @@ QVariantList modelSpacePage(CallContext& c)
     page.nameIndex.reserve(end - first);
     page.query.reserve(end - first);
     for (qint32 k = first; k < end; ++k)
-        if (!page.add(k, space->Item(Variant(k))))
+        if (!page.add(k, space->Item(Variant(k))) || page.bytes > kMaxPageBytes)
             break;
     return {total, page.names, page.nameIndex, page.query, QVariant::fromValue(page.blocks),
             QVariant::fromValue(page.errors)};

@@ -161,7 +161,8 @@ cadcmd::Print commandPrinter(HostModel& model, const Document& doc)
     const quint64 id = doc.id;
     const QString name = doc.name;
     return [&model, id, name](const QString& line) {
-        appendCapped(model.commandLog, Command{id, QStringLiteral("[%1] %2").arg(name, loggedText(line))});
+        appendLogged(model.commandLog, Command{id, QStringLiteral("[%1] %2").arg(name, line)},
+                     &model.commandLogDropped);
     };
 }
 
@@ -196,9 +197,10 @@ std::optional<cadcmd::PlotJob> plotToDeviceJob(HostModel& model, const Document&
 
 void logPlotToDevice(HostModel& model, const Document& doc, bool ok, const QString& message)
 {
-    appendCapped(model.commandLog, Command{doc.id, QStringLiteral("[%1] PlotToDevice %2: %3")
-                                                       .arg(doc.name, ok ? QStringLiteral("sent")
-                                                                         : QStringLiteral("failed"), message)});
+    appendLogged(model.commandLog,
+                 Command{doc.id, QStringLiteral("[%1] PlotToDevice %2: %3")
+                                     .arg(doc.name, ok ? QStringLiteral("sent") : QStringLiteral("failed"), message)},
+                 &model.commandLogDropped);
 }
 
 } // namespace cad

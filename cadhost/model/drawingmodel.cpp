@@ -46,6 +46,27 @@ QString loggedText(const QString& text)
     return text.left(kMaxLoggedText) + QStringLiteral("... (%1 characters)").arg(text.size());
 }
 
+void appendLogged(QList<Command>& log, Command entry, qint64* dropped)
+{
+    constexpr qsizetype kEntries = 10000;
+    const auto bytesOf = [](const Command& c) { return qint64(sizeof(Command)) + 2 * qint64(c.text.size()); };
+    entry.text = loggedText(entry.text);
+    log.append(std::move(entry));
+    qint64 bytes = 0;
+    for (const Command& c : std::as_const(log))
+        bytes += bytesOf(c);
+    qsizetype drop = qMax<qsizetype>(0, log.size() - kEntries);
+    for (qsizetype i = 0; i < drop; ++i)
+        bytes -= bytesOf(log[i]);
+    // The newest entry always stays: loggedText keeps it well within the bound.
+    while (bytes > kTextLogBytes && drop < log.size() - 1)
+        bytes -= bytesOf(log[drop++]);
+    if (drop > 0) {
+        log.remove(0, drop);
+        *dropped += drop;
+    }
+}
+
 void splitDrawingPath(const QString& absolutePath, QString* prefix, QString* name)
 {
     const qsizetype slash = absolutePath.lastIndexOf(QLatin1Char('/'));

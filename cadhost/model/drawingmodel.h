@@ -149,6 +149,9 @@ public:
     QList<Command> commands;   // the texts sent, as they came
     QList<Command> commandLog; // what the command line printed, each line with the drawing's name
     QList<PlotRecord> plots;
+    // Entries the two text logs dropped, oldest first, to stay within their bounds.
+    qint64 commandsDropped = 0;
+    qint64 commandLogDropped = 0;
 
     // Renders and prints plots; without one (in-process tests) a plot is
     // only recorded and the host offers plotStyleTables.
@@ -188,6 +191,14 @@ void appendCapped(QList<T>& log, T entry)
 // A text as the logs keep it: one longer than a person reads is cut, so
 // that huge texts do not stay in memory for the log's sake.
 QString loggedText(const QString& text);
+
+// The text logs hold at most this much text (UTF-16, as held in memory).
+inline constexpr qint64 kTextLogBytes = qint64(4) << 20;
+
+// Appends to a text log (its text cut by loggedText), then drops its oldest
+// entries until it holds at most appendCapped's entries and kTextLogBytes;
+// adds how many went to *dropped.
+void appendLogged(QList<Command>& log, Command entry, qint64* dropped);
 
 // Splits an absolute path into DWGPREFIX (with trailing "/") and DWGNAME.
 void splitDrawingPath(const QString& absolutePath, QString* prefix, QString* name);

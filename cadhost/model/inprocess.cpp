@@ -335,7 +335,7 @@ public:
     {
         HostModel& m = m_s.call();
         m_s.requireOpen(m_doc);
-        appendCapped(m.commands, Command{m_doc->id, loggedText(text)});
+        appendLogged(m.commands, Command{m_doc->id, text}, &m.commandsDropped);
         return m;
     }
     void Activate() override

@@ -26,6 +26,7 @@ void registerTypes()
         qDBusRegisterMetaType<QList<CommandEntry>>();
         qDBusRegisterMetaType<CommandResultEntry>();
         qDBusRegisterMetaType<QList<CommandResultEntry>>();
+        qDBusRegisterMetaType<LowerBoundArray>();
     });
 }
 
@@ -158,6 +159,22 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, CommandResultEntry& v)
 {
     arg.beginStructure();
     arg >> v.command >> v.done >> v.message;
+    arg.endStructure();
+    return arg;
+}
+
+QDBusArgument& operator<<(QDBusArgument& arg, const LowerBoundArray& v)
+{
+    arg.beginStructure();
+    arg << v.lowerBound << v.items;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, LowerBoundArray& v)
+{
+    arg.beginStructure();
+    arg >> v.lowerBound >> v.items;
     arg.endStructure();
     return arg;
 }

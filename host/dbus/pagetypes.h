@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QVariantList>
 
 namespace cadproto {
 
@@ -78,6 +79,13 @@ struct CommandResultEntry
     QString message;
 };
 
+// (iav): an automation array whose lower bound is not 0, as encoded.
+struct LowerBoundArray
+{
+    qint32 lowerBound = 0;
+    QVariantList items; // each sent as a variant
+};
+
 void registerTypes();
 
 QDBusArgument& operator<<(QDBusArgument& arg, const Outcome& v);
@@ -96,6 +104,8 @@ QDBusArgument& operator<<(QDBusArgument& arg, const CommandEntry& v);
 const QDBusArgument& operator>>(const QDBusArgument& arg, CommandEntry& v);
 QDBusArgument& operator<<(QDBusArgument& arg, const CommandResultEntry& v);
 const QDBusArgument& operator>>(const QDBusArgument& arg, CommandResultEntry& v);
+QDBusArgument& operator<<(QDBusArgument& arg, const LowerBoundArray& v);
+const QDBusArgument& operator>>(const QDBusArgument& arg, LowerBoundArray& v);
 
 } // namespace cadproto
 
@@ -107,3 +117,4 @@ Q_DECLARE_METATYPE(cadproto::ReadErrorEntry)
 Q_DECLARE_METATYPE(cadproto::DrawingEntry)
 Q_DECLARE_METATYPE(cadproto::CommandEntry)
 Q_DECLARE_METATYPE(cadproto::CommandResultEntry)
+Q_DECLARE_METATYPE(cadproto::LowerBoundArray)

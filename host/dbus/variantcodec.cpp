@@ -1,5 +1,7 @@
 #include "variantcodec.h"
 
+#include "pagetypes.h"
+
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QStringList>
@@ -16,12 +18,14 @@ using Kind = Variant::Kind;
 
 QVariant encodeValue(const Variant& value, const ObjectToPath& objectPath, qsizetype position);
 
-void appendElements(QDBusArgument& arg, const VariantArray& array, const ObjectToPath& objectPath)
+// "av": Qt sends each element of a QVariantList as a variant.
+QVariantList elements(const VariantArray& array, const ObjectToPath& objectPath)
 {
-    arg.beginArray(QMetaType::fromType<QDBusVariant>());
+    QVariantList items;
+    items.reserve(qsizetype(array.items.size()));
     for (size_t i = 0; i < array.items.size(); ++i)
-        arg << QDBusVariant(encodeValue(array.items[i], objectPath, qsizetype(i)));
-    arg.endArray();
+        items.append(encodeValue(array.items[i], objectPath, qsizetype(i)));
+    return items;
 }
 
 bool allOf(const VariantArray& array, Kind kind)
@@ -31,34 +35,36 @@ bool allOf(const VariantArray& array, Kind kind)
                        [kind](const Variant& v) { return v.kind() == kind; });
 }
 
+// Arrays as values Qt marshals when it sends them (not marshalled here), so
+// that an answer's size can be counted before it is sent (wiresize.h).
 QVariant encodeArray(const VariantArray& array, const ObjectToPath& objectPath)
 {
-    QDBusArgument arg;
     if (array.lowerBound != 0) {
-        arg.beginStructure();
-        arg << array.lowerBound;
-        appendElements(arg, array, objectPath);
-        arg.endStructure();
-    } else if (allOf(array, Kind::Double)) {
-        arg.beginArray(QMetaType::fromType<double>());
+        registerTypes(); // Qt marshals it by the registered operators
+        return QVariant::fromValue(LowerBoundArray{array.lowerBound, elements(array, objectPath)});
+    }
+    if (allOf(array, Kind::Double)) {
+        QList<double> numbers;
+        numbers.reserve(qsizetype(array.items.size()));
         for (const Variant& v : array.items)
-            arg << v.toDouble();
-        arg.endArray();
-    } else if (allOf(array, Kind::Text)) {
+            numbers.append(v.toDouble());
+        return QVariant::fromValue(numbers);
+    }
+    if (allOf(array, Kind::Text)) {
         QStringList texts;
         texts.reserve(qsizetype(array.items.size()));
         for (const Variant& v : array.items)
             texts.append(v.toText());
         return texts;
-    } else if (allOf(array, Kind::Object)) {
-        arg.beginArray(QMetaType::fromType<QDBusObjectPath>());
-        for (size_t i = 0; i < array.items.size(); ++i)
-            arg << QDBusObjectPath(objectPath(array.items[i].object(), qsizetype(i)));
-        arg.endArray();
-    } else {
-        appendElements(arg, array, objectPath);
     }
-    return QVariant::fromValue(arg);
+    if (allOf(array, Kind::Object)) {
+        QList<QDBusObjectPath> paths;
+        paths.reserve(qsizetype(array.items.size()));
+        for (size_t i = 0; i < array.items.size(); ++i)
+            paths.append(QDBusObjectPath(objectPath(array.items[i].object(), qsizetype(i))));
+        return QVariant::fromValue(paths);
+    }
+    return elements(array, objectPath);
 }
 
 QVariant encodeValue(const Variant& value, const ObjectToPath& objectPath, qsizetype position)

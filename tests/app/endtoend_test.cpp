@@ -519,7 +519,7 @@ TEST(EndToEnd, EditedValuesWrittenOverDBusAndSavedReachTheFiles)
     for (int index = 0; index < copies.size(); ++index) {
         QDBusMessage save = QDBusMessage::createMethodCall(QString::fromLatin1(host::kHostProgId), u"/Control"_s,
                                                            u"com.tarnwick.CadHost.Control"_s, u"Save"_s);
-        save << index;
+        save << index + 1; // drawings are numbered from 1, in the order opened
         const QDBusMessage answer = control.call(save, QDBus::Block, 10000);
         ASSERT_NE(answer.type(), QDBusMessage::ErrorMessage) << answer.errorMessage().toStdString();
     }

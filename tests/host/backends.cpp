@@ -61,11 +61,19 @@ public:
     QString error() const override { return m_error; }
     host::IHostConnector& connector() override { return *m_connector; }
     QJsonObject state() override { return cadhost::modelState(*m_model); }
-    void closeDrawing(int index) override { m_model->closeDocument(index); }
-    void save(int index) override { cad::saveDrawing(*m_model, index); }
+    void closeDrawing(quint64 number) override { m_model->closeDocument(indexOf(number)); }
+    void save(quint64 number) override { cad::saveDrawing(*m_model, indexOf(number)); }
     void killHost() override { m_model->running = false; }
 
 private:
+    int indexOf(quint64 number) const
+    {
+        const int index = m_model->indexOf(number);
+        if (index < 0)
+            throw host::HostError(QStringLiteral("図面 %1 は開いていません").arg(number));
+        return index;
+    }
+
     std::shared_ptr<cad::HostModel> m_model;
     std::unique_ptr<cad::InProcessConnector> m_connector;
     QString m_error;
@@ -108,12 +116,12 @@ public:
         const QDBusMessage reply = control(cadproto::Control::ModelState, {});
         return QJsonDocument::fromJson(reply.arguments().value(0).toString().toUtf8()).object();
     }
-    void closeDrawing(int index) override { control(cadproto::Control::CloseDrawing, {index}); }
-    void save(int index) override
+    void closeDrawing(quint64 number) override { control(cadproto::Control::CloseDrawing, {qint32(number)}); }
+    void save(quint64 number) override
     {
         // As long as the host works on it.
         hostdbus::exchangeLong(m_connection, QLatin1String(host::kHostProgId), cadproto::str(cadproto::kControlPath),
-                               cadproto::Control::Save, {index}, 5000, 500, nullptr);
+                               cadproto::Control::Save, {qint32(number)}, 5000, 500, nullptr);
     }
     void killHost() override { m_host.kill(m_connection); }
 

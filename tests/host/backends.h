@@ -31,10 +31,11 @@ public:
     virtual host::IHostConnector& connector() = 0;
     // cadhost::modelState of what the host holds now.
     virtual QJsonObject state() = 0;
-    // What a person at the host does.
-    virtual void closeDrawing(int index) = 0;
+    // What a person at the host does, naming a drawing by its number (as
+    // Control.ListDrawings lists it: 1 for the first drawing opened).
+    virtual void closeDrawing(quint64 number) = 0;
     // Control.Save; raises HostError with the host's reason when it refuses.
-    virtual void save(int index) = 0;
+    virtual void save(quint64 number) = 0;
     // The host goes away for good.
     virtual void killHost() = 0;
 };

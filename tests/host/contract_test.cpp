@@ -253,14 +253,14 @@ TEST_P(HostContract, ControlSaveWritesTheValuesToTheFile)
     host::flushWrites(*app);
     const QString path = folder() + QStringLiteral("A1.dxf");
     const QByteArray before = readDxfFileBytes(path);
-    m_backend->save(0);
+    m_backend->save(1);
 
     const DxfDrawing saved = readDxfFile(path);
     ASSERT_EQ(saved.modelSpace.size(), 7);
     EXPECT_EQ(saved.modelSpace[3].attribs[1].text, QStringLiteral("二階平面図"));
     EXPECT_EQ(saved.modelSpace[3].attribs[0].text, QStringLiteral("S-01"));
     EXPECT_EQ(readDxfFileBytes(folder() + QStringLiteral("A1.bak")), before);
-    EXPECT_THROW(m_backend->save(3), HostError);
+    EXPECT_THROW(m_backend->save(99), HostError);
 }
 
 // A write run as the title block write-back makes it: each attribute is
@@ -345,7 +345,7 @@ TEST(WriteRunContract, FaultsLeaveTheSameDrawingsInProcessAndOverDBus)
           {1, 0, 0, QStringLiteral("S-02a")}},
          "書き込めません", {QStringLiteral("S-01a"), QStringLiteral("一階平面図"), QStringLiteral("2024-04-01")}},
         {"a drawing closed at the host during the run", {},
-         [](HostBackend& b) { b.closeDrawing(1); },
+         [](HostBackend& b) { b.closeDrawing(2); },
          {{0, 3, 0, QStringLiteral("S-01a")}, {1, 0, 0, QStringLiteral("S-02a")}, {0, 3, 2, QStringLiteral("2025")}},
          "閉じられています", {QStringLiteral("S-01a"), QStringLiteral("一階平面図"), QStringLiteral("2024-04-01")}},
         {"a line break, refused at its write", {}, nothing,
@@ -562,7 +562,7 @@ TEST_P(HostContract, ClosedDrawingRaisesAtTheNextCall)
     auto app = serve();
     ASSERT_TRUE(app);
     auto b2 = document(app, 1);
-    m_backend->closeDrawing(1);
+    m_backend->closeDrawing(2);
     EXPECT_THROW(b2->SendCommand(QStringLiteral("_REGEN\n")), HostError);
     EXPECT_THROW(b2->Regen(1), HostError);
     EXPECT_EQ(app->Documents()->Count(), 2);

@@ -257,7 +257,7 @@ TEST_F(DBusLink, ThePersonAtTheHostOpensAndListsDrawings)
     const QDBusMessage opened = call(cadproto::str(cadproto::kControlPath), cadproto::Control::OpenDrawing,
                                      {dir + QStringLiteral("/B2.dxf")});
     ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
-    EXPECT_EQ(opened.arguments().value(0).toInt(), 1);
+    EXPECT_EQ(opened.arguments().value(0).toInt(), 2); // A1 is drawing 1
 
     const QDBusMessage missing = call(cadproto::str(cadproto::kControlPath), cadproto::Control::OpenDrawing,
                                       {dir + QStringLiteral("/none.dxf")});
@@ -311,7 +311,7 @@ TEST_F(DBusLink, ADrawingClosedWhileHeldAnswersClosedFromASmallRecord)
     ASSERT_TRUE(app);
     auto doc = app->Documents()->Item(host::Variant(qint32(1)));
     const QDBusMessage closed = call(cadproto::str(cadproto::kControlPath), cadproto::Control::CloseDrawing,
-                                     {qint32(1)});
+                                     {qint32(2)});
     ASSERT_EQ(closed.type(), QDBusMessage::ReplyMessage) << closed.errorMessage().toStdString();
     EXPECT_THROW(doc->ModelSpace()->Count(), host::HostError);
     EXPECT_THROW(doc->Activate(), host::HostError);

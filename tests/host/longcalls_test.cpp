@@ -16,12 +16,14 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +75,7 @@ QList<LongCall> longCalls()
          QStringLiteral("saving A1.dxf")},
         {"PlotToDevice", QStringLiteral("/Documents/1/Plot"), cadproto::Plot::PlotToDevice,
          {QVariant::fromValue(QDBusVariant(QStringLiteral("PDF")))}, QStringLiteral("plotting A1.dxf")},
-        {"Control.Save", QStringLiteral("/Control"), cadproto::Control::Save, {qint32(0)},
+        {"Control.Save", QStringLiteral("/Control"), cadproto::Control::Save, {qint32(1)},
          QStringLiteral("saving A1.dxf")},
     };
 }
@@ -315,6 +317,39 @@ TEST_F(LongCalls, SigtermDuringAPlotOrSaveEndsTheHostAndLeavesTheDrawingAsItWas)
     }
 }
 
+// A quit that comes once a save has replaced its file (after the save's last
+// look at the cancel flag) cannot undo it: the answer says saved. The host is
+// held between the save's work and its answer until it is told to quit.
+TEST_F(LongCalls, SigtermAfterASaveReplacedTheFileAnswersSaved)
+{
+    for (const LongCall& c : {longCalls()[1], longCalls()[3]}) {
+        SCOPED_TRACE(c.what);
+        startHost({QStringLiteral("hold-after-work=") + m_dir.filePath(QStringLiteral("never"))});
+        writeTitle(QStringLiteral("Second floor"));
+        const QByteArray before = bytesOf(drawing());
+        letWorkGo();
+        const QDBusPendingCall pending = send(c);
+        // Bounded by the host's work, not by a time budget.
+        QDeadlineTimer deadline(60000);
+        while (bytesOf(drawing()) == before && !deadline.hasExpired())
+            QThread::msleep(5);
+        ASSERT_NE(bytesOf(drawing()), before) << "the save did not replace the file";
+        ASSERT_TRUE(status(m_connection).first) << "the save is still being answered";
+
+        EXPECT_EQ(m_host.stop(), 0) << m_host.errorOutput().toStdString();
+        QDBusPendingCall(pending).waitForFinished();
+        EXPECT_TRUE(reportedDone(pending.reply())) << pending.reply().errorMessage().toStdString();
+        EXPECT_EQ(readDxfFile(drawing()).modelSpace[1].attribs[0].text, QStringLiteral("Second floor"));
+        EXPECT_EQ(bytesOf(m_dir.filePath(QStringLiteral("A1.bak"))), before);
+        waitUntilHostNameIsFree(m_connection);
+        // The next case starts from the drawing as it was.
+        QFile::remove(m_dir.filePath(QStringLiteral("A1.bak")));
+        QFile file(drawing());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+}
+
 // A drawing closed at the host while its save runs: the save that was under
 // way ends and says so; a text sent after it for that drawing is refused.
 TEST_F(LongCalls, ADrawingClosedWhileItsSaveRunsStillGetsItsAnswers)
@@ -325,7 +360,7 @@ TEST_F(LongCalls, ADrawingClosedWhileItsSaveRunsStillGetsItsAnswers)
     const QDBusPendingCall next = send(longCalls()[0]); // a PLOT, waiting behind it
     ASSERT_TRUE(status(m_connection).first);
     const QDBusMessage closed = m_connection.call(message(QStringLiteral("/Control"), cadproto::Control::CloseDrawing,
-                                                          {qint32(0)}));
+                                                          {qint32(1)}));
     ASSERT_EQ(closed.type(), QDBusMessage::ReplyMessage) << closed.errorMessage().toStdString();
     letWorkGo();
     QDBusPendingCall(next).waitForFinished();
