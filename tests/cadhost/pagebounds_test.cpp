@@ -235,6 +235,21 @@ TEST(Extents, EveryEntityCountsItsFiniteNumbersHoweverLarge)
                      -1e140);
 }
 
+// Past the caps, the extents say why they are unknown in their own words.
+TEST(Extents, ADrawingPastTheCapsIsTooComplexToMeasure)
+{
+    QByteArray lines;
+    for (int i = 0; i < 10; ++i)
+        lines += groups({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "5"}, {21, "5"}});
+    const DxfDrawing d = readDxfData(drawing({}, lines, false), QStringLiteral("many.dxf"));
+    cadplot::PlotInput input = inputFor(d, false);
+    input.caps.primitives = 5;
+    QString error;
+    EXPECT_FALSE(cadplot::drawnExtents(input, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("too complex to measure: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("at most 5"))) << error.toStdString();
+}
+
 // A model space plot draws no paper space, so it cannot leave any out.
 TEST(NotDrawn, PaperSpaceEntitiesAreNoPartOfModelSpacesList)
 {
