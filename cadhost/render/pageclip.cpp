@@ -384,8 +384,13 @@ bool usableTransform(const QTransform& t, double maxStretch)
     for (const double v : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()})
         if (!std::isfinite(v))
             return false;
-    const double det = t.m11() * t.m22() - t.m12() * t.m21();
-    return std::isfinite(det) && det != 0 && stretchOf(t) <= maxStretch;
+    const double s = stretchOf(t);
+    if (!(s > 0) || !std::isfinite(s) || s > maxStretch)
+        return false;
+    // Singular as a shape, whatever its size: a transform that shrinks to
+    // 1e-300 is still a good one, one that flattens its axes onto one is not.
+    const double det = (t.m11() / s) * (t.m22() / s) - (t.m12() / s) * (t.m21() / s);
+    return std::fabs(det) > 1e-12;
 }
 
 } // namespace cadplot

@@ -134,7 +134,10 @@ TEST(UsableTransform, FiniteInvertibleAndNotStretchedPastReason)
     EXPECT_FALSE(cadplot::usableTransform(QTransform::fromScale(1e300, 1e300), 1e12));
     EXPECT_FALSE(cadplot::usableTransform(QTransform::fromScale(1, 0), 1e12));
     EXPECT_FALSE(cadplot::usableTransform(QTransform(1, 0, 0, 1, std::nan(""), 0), 1e12));
-    EXPECT_FALSE(cadplot::usableTransform(QTransform::fromScale(1e200, 1e200), HUGE_VAL)) << "its determinant overflows";
+    EXPECT_FALSE(cadplot::usableTransform(QTransform::fromScale(1e200, 1e200), 1e12));
+    EXPECT_TRUE(cadplot::usableTransform(QTransform::fromScale(1e200, 1e200), HUGE_VAL)) << "its determinant overflows";
+    EXPECT_TRUE(cadplot::usableTransform(QTransform::fromScale(1e-200, -1e-200), 1e12)) << "its determinant underflows";
+    EXPECT_FALSE(cadplot::usableTransform(QTransform(1, 1, 1, 1 + 1e-14, 0, 0), 1e12)) << "axes on one line";
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Every plot of every drawing the tests hold (the DXF fuzz corpus and its
 // regression inputs, the examples, the fixtures the plot tests write) is a
 // page qpdf --check finds clean, or a failure with its reason: model space
-// and each layout, fitted to the limits and at 1:1 on the extents.
+// and each layout, fitted to the limits, at 1:1 on the extents and fitted
+// to them.
 
 #include "dxfreader.h"
 #include "pdfcheck.h"
@@ -36,7 +37,8 @@ struct PlotSetup
     bool fit;
 };
 
-constexpr PlotSetup kSetups[] = {{"fitted to the limits", false, true}, {"1:1 on the extents", true, false}};
+constexpr PlotSetup kSetups[] = {
+    {"fitted to the limits", false, true}, {"1:1 on the extents", true, false}, {"fitted to the extents", true, true}};
 
 TEST(WellFormedPdf, EveryPlotOfEveryTestDrawingIsCleanOrAFailureWithItsReason)
 {
