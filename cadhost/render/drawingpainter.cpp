@@ -520,10 +520,11 @@ QBrush DrawingPainter::gradientOf(const double* n, const double* end, const Cont
 {
     const QPointF a = ctx.toDevice.map(QPointF(n[1], n[2])), b = ctx.toDevice.map(QPointF(n[3], n[4]));
     QGradientStops stops;
-    const qint64 count = std::min<qint64>(static_cast<qint64>(std::clamp(n[5], 0.0, 1e6)), (end - n - 6) / 2);
+    auto within = [](double v, double hi) { return std::isfinite(v) ? std::clamp(v, 0.0, hi) : 0.0; };
+    const qint64 count = std::min<qint64>(static_cast<qint64>(within(n[5], 1e6)), (end - n - 6) / 2);
     for (qint64 i = 0; i < count; ++i) {
         // Each stop's colour is a true colour, mapped as the plot style table maps those.
-        const QColor c = QColor::fromRgb(QRgb(static_cast<quint32>(std::clamp(n[7 + 2 * i], 0.0, 16777215.0))));
+        const QColor c = QColor::fromRgb(QRgb(static_cast<quint32>(within(n[7 + 2 * i], 16777215.0))));
         const double at = std::isfinite(n[6 + 2 * i]) ? std::clamp(n[6 + 2 * i], 0.0, 1.0) : 0.0;
         stops.append({at, m_o.styles ? m_o.styles->plotColor(0, c) : c});
     }
