@@ -251,21 +251,33 @@ void TForm5::checkLimits(IProgress& progress, bool tell)
         return;
     GridModel& list = StringGrid1->gridModel();
     const ListedLimits limits = checkListedLimits(*attached.app, list, &progress);
-    if (limits.outside == 0 || !tell)
+    if ((limits.outside == 0 && limits.unknown == 0) || !tell)
         return; // an acquisition failure's line says more; the cells still show the warning
     QStringList names;
+    QStringList unknown;
     QString details;
     for (int r = 1; r < list.rows(); ++r) {
         const QString warning = list.warning(kLimWCol, r);
-        if (warning.isEmpty())
-            continue;
-        names << list.cell(kFileNameCol, r);
-        details += list.cell(kFileNameCol, r) + QStringLiteral(": ") + warning + u'\n';
+        const LimitsCheck check = r - 1 < limits.rows.size() ? limits.rows[r - 1] : LimitsCheck();
+        if (!warning.isEmpty()) {
+            names << list.cell(kFileNameCol, r);
+            details += list.cell(kFileNameCol, r) + QStringLiteral(": ") + warning + u'\n';
+        } else if (check.fit == LimitsFit::Unknown) {
+            unknown << list.cell(kFileNameCol, r);
+            details += list.cell(kFileNameCol, r) + QStringLiteral(": ") + limitsFitText(check) + u'\n';
+        }
     }
-    const QString line = QStringLiteral("図面範囲の外に図形がある図面: %1 件 (%2)")
-                             .arg(limits.outside)
-                             .arg(names.join(QStringLiteral(", ")));
-    StatusLine->showReport(line, details);
+    QStringList parts;
+    if (limits.outside > 0)
+        parts << QStringLiteral("図面範囲の外に図形がある図面: %1 件 (%2)")
+                     .arg(limits.outside)
+                     .arg(names.join(QStringLiteral(", ")));
+    // Why a drawing could not be measured is in the details.
+    if (!unknown.isEmpty())
+        parts << QStringLiteral("図形の範囲が分からない図面: %1 件 (%2)")
+                     .arg(unknown.size())
+                     .arg(unknown.join(QStringLiteral(", ")));
+    StatusLine->showReport(parts.join(QStringLiteral("; ")), details);
 }
 
 void TForm5::DispCheckedCount()

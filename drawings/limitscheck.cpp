@@ -6,6 +6,7 @@
 #include "model/gridmodel.h"
 #include "model/progress.h"
 
+#include <QLocale>
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
@@ -24,9 +25,21 @@ bool readPoint(const host::Variant& v, double* out)
     return std::isfinite(out[0]) && std::isfinite(out[1]);
 }
 
+// A drawing may reach 1e300: such numbers keep a few digits and an exponent.
+QString boundedNumber(double value, int decimals)
+{
+    if (std::fabs(value) < 1e9)
+        return formatFixed(value, decimals);
+    QString text = QString::number(value, 'g', 6);
+    const QString point = QLocale().decimalPoint();
+    if (point != QLatin1String("."))
+        text.replace(QLatin1Char('.'), point);
+    return text;
+}
+
 QString pointText(const double* p)
 {
-    return QStringLiteral("(%1, %2)").arg(formatFixed(p[0], 1), formatFixed(p[1], 1));
+    return QStringLiteral("(%1, %2)").arg(boundedNumber(p[0], 1), boundedNumber(p[1], 1));
 }
 
 } // namespace
@@ -36,10 +49,16 @@ LimitsCheck checkDrawingLimits(host::IAcadDocument& doc)
     LimitsCheck c;
     const bool limits = readPoint(doc.GetVariable(QStringLiteral("LIMMIN")), c.limMin)
                         && readPoint(doc.GetVariable(QStringLiteral("LIMMAX")), c.limMax);
+    if (!limits) {
+        c.reason = QStringLiteral("the host gives no limits");
+        return c;
+    }
     const bool extents = readPoint(doc.GetVariable(QStringLiteral("EXTMIN")), c.extMin)
                          && readPoint(doc.GetVariable(QStringLiteral("EXTMAX")), c.extMax);
-    if (!limits || !extents)
+    if (!extents) {
+        c.reason = QStringLiteral("the host does not measure drawings");
         return c;
+    }
     // A drawing that draws nothing has its minimum above its maximum.
     if (c.extMin[0] > c.extMax[0] || c.extMin[1] > c.extMax[1]) {
         c.fit = LimitsFit::Empty;
@@ -78,13 +97,21 @@ QString limitsFitName(LimitsFit fit)
     return QStringLiteral("unknown");
 }
 
+QString limitsFitText(const LimitsCheck& check)
+{
+    const QString name = limitsFitName(check.fit);
+    if (check.fit != LimitsFit::Unknown || check.reason.isEmpty())
+        return name;
+    return QStringLiteral("%1 (%2)").arg(name, check.reason.simplified());
+}
+
 QString extentsText(const LimitsCheck& check)
 {
     if (check.fit != LimitsFit::Inside && check.fit != LimitsFit::Outside)
         return {};
     return QStringLiteral("%1,%2,%3,%4")
-        .arg(formatFixed(check.extMin[0], 3), formatFixed(check.extMin[1], 3), formatFixed(check.extMax[0], 3),
-             formatFixed(check.extMax[1], 3));
+        .arg(boundedNumber(check.extMin[0], 3), boundedNumber(check.extMin[1], 3), boundedNumber(check.extMax[0], 3),
+             boundedNumber(check.extMax[1], 3));
 }
 
 ListedLimits checkListedLimits(host::IAcadApplication& app, GridModel& list, IProgress* progress)
@@ -100,14 +127,17 @@ ListedLimits checkListedLimits(host::IAcadApplication& app, GridModel& list, IPr
     }
     std::shared_ptr<host::IAcadDocuments> docs;
     qint32 count = 0;
+    QString noDocuments;
     try {
         docs = app.Documents();
         count = docs->Count();
-    } catch (const host::HostError&) {
+    } catch (const host::HostError& e) {
         docs.reset();
+        noDocuments = e.message();
     }
     for (int r = 1; r <= rows; ++r) {
         LimitsCheck check;
+        check.reason = docs ? QStringLiteral("the drawing is no longer open") : noDocuments;
         qint32 number = 0;
         if (docs && parseGridInt(list.cell(kNoCol, r), &number) && number >= 1 && number <= count) {
             try {
@@ -116,8 +146,9 @@ ListedLimits checkListedLimits(host::IAcadApplication& app, GridModel& list, IPr
                 // closed since acquisition puts another drawing there.
                 if (doc->GetVariable(QStringLiteral("DWGNAME")).toText() == list.cell(kFileNameCol, r))
                     check = checkDrawingLimits(*doc);
-            } catch (const host::HostError&) {
+            } catch (const host::HostError& e) {
                 check = LimitsCheck();
+                check.reason = e.message();
             }
         }
         const QString warning = limitsWarning(check);

@@ -26,6 +26,7 @@ struct LimitsCheck
     double extMax[2]{0, 0};
     double limMin[2]{0, 0};
     double limMax[2]{0, 0};
+    QString reason; // why the fit is Unknown: the host's words when it said why
 };
 
 // Reads LIMMIN, LIMMAX, EXTMIN and EXTMAX of the drawing and compares them.
@@ -37,7 +38,10 @@ LimitsCheck checkDrawingLimits(host::IAcadDocument& doc);
 QString limitsWarning(const LimitsCheck& check);
 // "ok", "outside", "empty" or "unknown", for the command line.
 QString limitsFitName(LimitsFit fit);
-// "xmin,ymin,xmax,ymax" of the extents; empty when there are none.
+// limitsFitName, and for an unknown fit its reason: "unknown (reason)".
+QString limitsFitText(const LimitsCheck& check);
+// "xmin,ymin,xmax,ymax" of the extents; empty when there are none. Numbers
+// past a billion are written with an exponent (1e+300), never in full.
 QString extentsText(const LimitsCheck& check);
 
 struct ListedLimits
@@ -51,5 +55,5 @@ struct ListedLimits
 // drawing number, and skipped unless that drawing still has the row's file
 // name) and puts the warning on its Lim W and Lim H cells. A drawing the
 // host cannot measure, or a host call that fails, leaves its row unmarked
-// and counted as unknown: the check never ends a listing.
+// and counted as unknown, with the reason: the check never ends a listing.
 ListedLimits checkListedLimits(host::IAcadApplication& app, GridModel& list, IProgress* progress);

@@ -44,7 +44,7 @@ Table drawingTable(Session& session)
         row << (ir > 0 ? info.cell(folderCol, ir) : session.folder());
         if (checked) {
             const LimitsCheck check = r - 1 < limits.rows.size() ? limits.rows[r - 1] : LimitsCheck();
-            row << limitsFitName(check.fit) << extentsText(check);
+            row << limitsFitText(check) << extentsText(check);
         }
         t.rows << row;
     }

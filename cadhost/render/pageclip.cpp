@@ -333,24 +333,41 @@ bool clipSegment(QPointF& a, QPointF& b, const QRectF& box)
     if (!std::isfinite(dx) || !std::isfinite(dy)) // ends far apart at the edge of the doubles
         return false;
     double t0 = 0, t1 = 1;
+    int edge0 = -1, edge1 = -1; // which edge each cut is on
     const double edges[4][2] = {{-dx, a.x() - e.left}, {dx, e.right - a.x()}, {-dy, a.y() - e.top}, {dy, e.bottom - a.y()}};
-    for (const auto& edge : edges) {
+    for (int i = 0; i < 4; ++i) {
+        const auto& edge = edges[i];
         if (edge[0] == 0) {
             if (edge[1] < 0)
                 return false;
             continue;
         }
         const double t = edge[1] / edge[0];
-        if (edge[0] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
+        if (edge[0] < 0 && t > t0) {
+            t0 = t;
+            edge0 = i;
+        } else if (edge[0] > 0 && t < t1) {
+            t1 = t;
+            edge1 = i;
+        }
         if (t0 > t1)
             return false;
     }
-    const QPointF from = a, d(dx, dy);
-    a = t0 > 0 ? from + t0 * d : from;
-    b = t1 < 1 ? from + t1 * d : b;
+    // A cut lies on its edge exactly, whatever the rounding of ends far away.
+    const double at[4] = {e.left, e.right, e.top, e.bottom};
+    const QPointF from = a;
+    auto cut = [&](double t, int edge) {
+        QPointF p(from.x() + t * dx, from.y() + t * dy);
+        if (edge < 2)
+            p.setX(at[edge]);
+        else
+            p.setY(at[edge]);
+        return p;
+    };
+    if (edge0 >= 0)
+        a = cut(t0, edge0);
+    if (edge1 >= 0)
+        b = cut(t1, edge1);
     // Rounding may leave a cut end a hair outside.
     a = QPointF(std::clamp(a.x(), e.left, e.right), std::clamp(a.y(), e.top, e.bottom));
     b = QPointF(std::clamp(b.x(), e.left, e.right), std::clamp(b.y(), e.top, e.bottom));
@@ -367,8 +384,13 @@ bool usableTransform(const QTransform& t, double maxStretch)
     for (const double v : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()})
         if (!std::isfinite(v))
             return false;
-    const double det = t.m11() * t.m22() - t.m12() * t.m21();
-    return std::isfinite(det) && det != 0 && stretchOf(t) <= maxStretch;
+    const double s = stretchOf(t);
+    if (!(s > 0) || !std::isfinite(s) || s > maxStretch)
+        return false;
+    // Singular as a shape, whatever its size: a transform that shrinks to
+    // 1e-300 is still a good one, one that flattens its axes onto one is not.
+    const double det = (t.m11() / s) * (t.m22() / s) - (t.m12() / s) * (t.m21() / s);
+    return std::fabs(det) > 1e-12;
 }
 
 } // namespace cadplot

@@ -70,8 +70,9 @@ bool clipSegment(QPointF& a, QPointF& b, const QRectF& box);
 // Device units per unit along the transform's more stretched axis.
 double stretchOf(const QTransform& t);
 
-// A transform a plot can draw through: finite, invertible, and stretching
-// by at most maxStretch.
+// A transform a plot can draw through: finite, not flattening the plane
+// onto a line (however small it makes things), and stretching by at most
+// maxStretch.
 bool usableTransform(const QTransform& t, double maxStretch);
 
 } // namespace cadplot

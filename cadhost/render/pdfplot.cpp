@@ -79,9 +79,16 @@ std::optional<Box> drawnExtents(const PlotInput& input, QString* error)
 {
     if (!input.geometry)
         return Box();
-    if (cancelled(input, error) || !measurePlot(*input.geometry, input.caps, error, input.layout))
+    if (cancelled(input, error))
         return std::nullopt;
-    return DrawingPainter(*input.geometry, optionsFor(input, 1)).extents(error);
+    std::optional<Box> box;
+    if (measurePlot(*input.geometry, input.caps, error, input.layout))
+        box = DrawingPainter(*input.geometry, optionsFor(input, 1)).extents(error);
+    // Measuring is not plotting: the caps' words say what could not be done.
+    static const QString plotting = QStringLiteral("the drawing is too complex to plot: ");
+    if (!box && error->startsWith(plotting))
+        *error = QStringLiteral("too complex to measure: ") + error->mid(plotting.size());
+    return box;
 }
 
 namespace {

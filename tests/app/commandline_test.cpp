@@ -182,9 +182,9 @@ TEST_F(CommandLineTest, ListPrintsWhatTheWindowShows)
     EXPECT_EQ(printed[0], (QStringList{u"No."_s, u"ファイル名"_s, u"Lim W"_s, u"Lim H"_s, u"at A3"_s, u"at A4"_s,
                                        u"SHEET"_s, u"PAGE"_s, u"図面名称"_s, u"シート"_s, u"folder"_s,
                                        u"limits"_s, u"extents"_s}));
-    // This host cannot measure what its drawings draw: the check says so.
+    // This host cannot measure what its drawings draw: the check says so, and why.
     for (QStringList& row : expected)
-        row << u"unknown"_s << QString();
+        row << u"unknown (the host does not measure drawings)"_s << QString();
     EXPECT_EQ(printed.mid(1), expected);
     EXPECT_EQ(printed[1][0], u"4"_s) << "sorted by sheet number as text: empty first";
     EXPECT_EQ(printed[2][8], u"配置図\t\"q\""_s) << "10 before 9";

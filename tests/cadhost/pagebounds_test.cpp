@@ -98,6 +98,13 @@ std::vector<Case> cases()
         {"SolidWithACornerAt1e18", {},
          groups({{0, "SOLID"}, {8, "0"}, {10, "210"}, {20, "148"}, {11, "1e18"}, {21, "148"}, {12, "210"},
                  {22, "200"}, {13, "1e18"}, {23, "1e18"}})},
+        {"GradientHatchWithACornerAt1e18", {},
+         groups({{0, "HATCH"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"},
+                 {2, "SOLID"}, {70, "1"}, {71, "0"}, {91, "1"}, {92, "2"}, {72, "0"}, {73, "1"}, {93, "3"},
+                 {10, "210"}, {20, "148"}, {10, "1e18"}, {20, "148"}, {10, "210"}, {20, "1e18"}, {97, "0"},
+                 {75, "0"}, {76, "1"}, {98, "0"}, {450, "1"}, {451, "0"}, {452, "0"}, {453, "2"}, {460, "0"},
+                 {461, "0"}, {462, "1"}, {463, "0"}, {63, "5"}, {421, "255"}, {463, "1"}, {63, "2"},
+                 {421, "16776960"}, {470, "LINEAR"}})},
         {"PolylineOfWidth1e10WithABulgeTo1e18", {},
          groups({{0, "LWPOLYLINE"}, {8, "0"}, {90, "3"}, {70, "0"}, {43, "1e10"}, {10, "210"}, {20, "148"},
                  {42, "0.5"}, {10, "1e18"}, {20, "148"}, {10, "1e18"}, {20, "1e18"}})},
@@ -233,6 +240,21 @@ TEST(Extents, EveryEntityCountsItsFiniteNumbersHoweverLarge)
                                       {10, "0"}, {20, "-1e140"}}),
                               1),
                      -1e140);
+}
+
+// Past the caps, the extents say why they are unknown in their own words.
+TEST(Extents, ADrawingPastTheCapsIsTooComplexToMeasure)
+{
+    QByteArray lines;
+    for (int i = 0; i < 10; ++i)
+        lines += groups({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "5"}, {21, "5"}});
+    const DxfDrawing d = readDxfData(drawing({}, lines, false), QStringLiteral("many.dxf"));
+    cadplot::PlotInput input = inputFor(d, false);
+    input.caps.primitives = 5;
+    QString error;
+    EXPECT_FALSE(cadplot::drawnExtents(input, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("too complex to measure: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("at most 5"))) << error.toStdString();
 }
 
 // A model space plot draws no paper space, so it cannot leave any out.
