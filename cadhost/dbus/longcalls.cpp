@@ -269,6 +269,20 @@ JobRunner::Job LongCalls::saveJob(const std::shared_ptr<cad::Document>& doc, Don
 void LongCalls::onWorker(const std::shared_ptr<cad::Document>& doc, const QString& activity, DrawingWork work,
                          LaterReply reply)
 {
+    onWorker(
+        QList<std::shared_ptr<cad::Document>>{doc}, activity,
+        [doc, work = std::move(work)](const QList<std::shared_ptr<const cad::Document>>& drawings,
+                                      cad::PlotBackend& plotter) -> QVariantList {
+            if (drawings.first()->closed)
+                throw host::HostError(closedMessage(*doc));
+            return work(*drawings.first(), plotter);
+        },
+        std::move(reply));
+}
+
+void LongCalls::onWorker(const QList<std::shared_ptr<cad::Document>>& docs, const QString& activity,
+                         DrawingsWork work, LaterReply reply)
+{
     struct Outcome
     {
         QVariantList values;
@@ -279,24 +293,23 @@ void LongCalls::onWorker(const std::shared_ptr<cad::Document>& doc, const QStrin
     j.activity = activity;
     j.abandonable = true; // it writes nothing
     j.fail = [reply](const QString& why) { reply.fail(why); };
-    j.start = [this, doc, work = std::move(work), reply]() -> JobRunner::Started {
-        if (doc->closed) {
-            reply.fail(closedMessage(*doc));
-            return {};
-        }
+    j.start = [this, docs, work = std::move(work), reply]() -> JobRunner::Started {
         if (!m_plotter) {
             reply.fail(QStringLiteral("this host cannot draw or measure drawings"));
             return {};
         }
-        // The drawing as it is now (its geometry is shared, made once).
-        auto copy = std::make_shared<cad::Document>(*doc);
-        copy->commandLine.reset();
+        // The drawings as they are now (their geometry is shared, made once).
+        QList<std::shared_ptr<const cad::Document>> drawings;
+        for (const std::shared_ptr<cad::Document>& doc : docs) {
+            auto copy = std::make_shared<cad::Document>(*doc);
+            copy->commandLine.reset();
+            drawings.append(std::move(copy));
+        }
         auto outcome = std::make_shared<Outcome>();
         JobRunner::Started started;
-        started.work = [drawing = std::shared_ptr<const cad::Document>(std::move(copy)), work, plotter = m_plotter,
-                        outcome](const std::atomic<bool>&) {
+        started.work = [drawings, work, plotter = m_plotter, outcome](const std::atomic<bool>&) {
             try {
-                outcome->values = work(*drawing, *plotter);
+                outcome->values = work(drawings, *plotter);
                 outcome->ok = true;
             } catch (const host::HostError& e) {
                 outcome->error = e.message();

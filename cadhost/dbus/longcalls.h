@@ -39,6 +39,12 @@ public:
     using DrawingWork = std::function<QVariantList(const cad::Document& drawing, cad::PlotBackend& plotter)>;
     void onWorker(const std::shared_ptr<cad::Document>& doc, const QString& activity, DrawingWork work,
                   LaterReply reply);
+    // The same over several drawings (copies in the order given); one
+    // closed meanwhile is a copy of its closed record.
+    using DrawingsWork = std::function<QVariantList(const QList<std::shared_ptr<const cad::Document>>& drawings,
+                                                    cad::PlotBackend& plotter)>;
+    void onWorker(const QList<std::shared_ptr<cad::Document>>& docs, const QString& activity, DrawingsWork work,
+                  LaterReply reply);
 
     // Control.Status.
     bool busy() const { return m_runner.busy(); }

@@ -54,19 +54,52 @@ QVariantList documentsPage(CallContext& c)
     auto docs = c.self<IAcadDocuments>();
     const qint32 total = docs->Count();
     QList<cadproto::DocumentEntry> page;
+    // EXTMIN and EXTMAX measure their drawings: on the worker, the page then
+    // answered with them.
+    struct Measure
+    {
+        qsizetype entry;
+        qsizetype variable;
+        bool min;
+    };
+    QList<Measure> measures;
+    QList<std::shared_ptr<cad::Document>> measured;
+    const bool apart = c.longCalls && c.model().plotter;
     for (qint32 j = first; j < total && j - first < count; ++j) {
         auto doc = docs->Item(Variant(j));
         cadproto::DocumentEntry e;
         e.path = QDBusObjectPath(c.objects.pathOf(doc));
-        for (const QString& name : variables)
+        for (const QString& name : variables) {
+            if (apart && cad::measuresDrawing(name)) {
+                e.variables.append(outcome([&] {
+                    measured.append(cad::beginDrawingCall(doc, name));
+                    measures.append({page.size(), e.variables.size(), name.compare(u"EXTMIN", Qt::CaseInsensitive) == 0});
+                    return QVariant();
+                }));
+                continue;
+            }
             e.variables.append(outcome([&] { return plain(doc->GetVariable(name)).variant(); }));
+        }
         e.modelSpace = outcome([&] {
             doc->ModelSpace();
             return objectPath(e.path.path() + QStringLiteral("/ModelSpace"));
         });
         page.append(std::move(e));
     }
-    return {total, QVariant::fromValue(page)};
+    if (measures.isEmpty())
+        return {total, QVariant::fromValue(page)};
+    c.longCalls->onWorker(
+        measured, QStringLiteral("measuring %1 drawings").arg(measured.size()),
+        [total, page, measures](const QList<std::shared_ptr<const cad::Document>>& drawings,
+                                cad::PlotBackend& plotter) mutable -> QVariantList {
+            for (qsizetype i = 0; i < measures.size(); ++i)
+                page[measures[i].entry].variables[measures[i].variable] = outcome([&] {
+                    return plain(cad::measuredExtent(plotter, *drawings[i], measures[i].min)).variant();
+                });
+            return {total, QVariant::fromValue(page)};
+        },
+        c.answerLater());
+    return {};
 }
 
 QVariantList outcomeAnswer(const host::CommandOutcome& outcome)

@@ -244,7 +244,11 @@ TEST_F(LongCalls, PreviewsAndExtentsRunOnTheWorkerWhileOtherCallsAreAnswered)
     const QDBusPendingCall extmin = m_connection.asyncCall(
         message(QStringLiteral("/Documents/1"), cadproto::Document::GetVariable, {QStringLiteral("EXTMIN")}),
         kNoTimeout);
-    EXPECT_EQ(status(m_connection), std::pair(true, QStringLiteral("previewing A1.dxf (1 more waiting)")));
+    const QDBusPendingCall page = m_connection.asyncCall(
+        message(QStringLiteral("/Documents"), cadproto::Documents::Page,
+                {qint32(0), qint32(10), QStringList{QStringLiteral("DWGNAME"), QStringLiteral("EXTMAX")}}),
+        kNoTimeout);
+    EXPECT_EQ(status(m_connection), std::pair(true, QStringLiteral("previewing A1.dxf (2 more waiting)")));
     // Held on the worker, and the others answer.
     const QDBusMessage name = m_connection.call(
         message(QStringLiteral("/Documents/1"), cadproto::Document::GetVariable, {QStringLiteral("DWGNAME")}));
@@ -254,6 +258,7 @@ TEST_F(LongCalls, PreviewsAndExtentsRunOnTheWorkerWhileOtherCallsAreAnswered)
     EXPECT_EQ(list.type(), QDBusMessage::ReplyMessage) << list.errorMessage().toStdString();
     EXPECT_FALSE(preview.isFinished());
     EXPECT_FALSE(extmin.isFinished());
+    EXPECT_FALSE(page.isFinished());
 
     letWorkGo();
     QDBusPendingCall(preview).waitForFinished();
@@ -266,6 +271,17 @@ TEST_F(LongCalls, PreviewsAndExtentsRunOnTheWorkerWhileOtherCallsAreAnswered)
     });
     ASSERT_EQ(point.array().items.size(), 2u); // a point (the fixture draws nothing: 1e20, 1e20)
     EXPECT_EQ(point.array().items[0].kind(), Variant::Kind::Double);
+    QDBusPendingCall(page).waitForFinished();
+    ASSERT_EQ(page.reply().type(), QDBusMessage::ReplyMessage) << page.reply().errorMessage().toStdString();
+    cadproto::registerTypes();
+    const auto entries = qdbus_cast<QList<cadproto::DocumentEntry>>(page.reply().arguments().value(1));
+    ASSERT_EQ(entries.size(), 1);
+    ASSERT_EQ(entries[0].variables.size(), 2);
+    EXPECT_EQ(entries[0].variables[0].value.variant().toString(), QStringLiteral("A1.dxf"));
+    ASSERT_TRUE(entries[0].variables[1].ok) << entries[0].variables[1].error.toStdString();
+    EXPECT_EQ(cadproto::decodeVariant(entries[0].variables[1].value.variant(), [](const QString&) {
+                  return host::ObjectRef();
+              }).array().items.size(), 2u);
 }
 
 // The link waits for a preview and for the extents as for a plot: beyond
