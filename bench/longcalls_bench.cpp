@@ -1,7 +1,8 @@
-// cadhost while a long save and a long plot run: how fast it answers other
-// calls meanwhile (Control.Status round trips), how long the save and the
-// plot take, and how soon SIGTERM ends it mid-save and mid-plot (with the
-// drawing left byte for byte as it was).
+// cadhost while a long save and a long plot run, and while the first EXTMIN
+// (which builds the drawing's geometry and measures it) and a large preview
+// run: how fast it answers other calls meanwhile (Control.Status round
+// trips), how long each takes, and how soon SIGTERM ends it mid-save and
+// mid-plot (with the drawing left byte for byte as it was).
 //   tarnwick_bench_longcalls [MIB]
 // Writes a drawing of about MIB MiB (default 200): a title block and lines.
 
@@ -75,7 +76,8 @@ class Host
 public:
     Host(const QString& busAddress, const QString& drawing, const QString& plotDir)
     {
-        m_process.start(QStringLiteral(CADHOST_PATH), {QStringLiteral("--bus"), busAddress, drawing,
+        // TARNWICK_BENCH_CADHOST: another build of the host, to compare.
+        m_process.start(qEnvironmentVariable("TARNWICK_BENCH_CADHOST", QStringLiteral(CADHOST_PATH)), {QStringLiteral("--bus"), busAddress, drawing,
                                                        QStringLiteral("--plot-dir"), plotDir});
         m_process.waitForStarted(kWaitMs);
         while (m_process.waitForReadyRead(kWaitMs))
@@ -225,6 +227,12 @@ int main(int argc, char** argv)
         std::printf("open: %.0f ms\n", double(timer.nsecsElapsed()) / 1e6);
         bus.call(message(QStringLiteral("/Documents/1/Entities/0/Attributes/0"),
                          "com.tarnwick.CadHost.AttributeReference", "SetTextString", {QStringLiteral("Second floor")}));
+        report("first EXTMIN",
+               whileItRuns(bus, message(QStringLiteral("/Documents/1"), "com.tarnwick.CadHost.Document", "GetVariable",
+                                        {QStringLiteral("EXTMIN")})));
+        report("preview 4096 px",
+               whileItRuns(bus, message(QStringLiteral("/Documents/1"), "com.tarnwick.CadHost.Document", "Preview",
+                                        {QStringLiteral("PDF"), QStringLiteral("A3"), QString(), 1.0, 4096, 4096})));
         saved = whileItRuns(bus, save);
         report("save", saved);
         plotted = whileItRuns(bus, plot);

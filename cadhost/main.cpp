@@ -82,8 +82,10 @@ int main(int argc, char** argv)
                        "are answered meanwhile. Only regular files are opened, of at most %3 MiB (more is\n"
                        "refused: reading takes a few times a drawing's size in memory).\n"
                        "Plots and saves run one at a time in the background too: SendCommand, PlotToDevice and\n"
-                       "Save answer once theirs end, and Status says what runs meanwhile. SIGINT or SIGTERM\n"
-                       "cancels a plot and abandons a save before it replaces the file.\n\n"
+                       "Save answer once theirs end, and Status says what runs meanwhile; so do previews, the\n"
+                       "extents (EXTMIN, EXTMAX) and every build of a drawing's geometry. SIGINT or SIGTERM\n"
+                       "cancels a plot and abandons a save before it replaces the file; a save that replaced\n"
+                       "its file is answered as saved.\n\n"
                        "Faults for tests (--fault SPEC; DRAWING is a DWGNAME, HANDLE an entity's handle):\n%2")
             .arg(QLatin1String(host::kHostProgId), cadhost::faultForms().chopped(1))
             .arg(cad::kMaxDrawingBytes >> 20));

@@ -16,6 +16,14 @@ QString closedMessage(const cad::Document& doc)
     return QStringLiteral("図面 %1 は閉じられています").arg(doc.name);
 }
 
+// Whether feeding text may ask for the drawing's layouts (PLOT's layout
+// prompt), which builds its geometry.
+bool mayPlot(const cad::Document& doc, const QString& text)
+{
+    const bool unbuilt = doc.geometrySource && !doc.geometrySource->isBuilt();
+    return unbuilt && ((doc.commandLine && doc.commandLine->busy()) || text.contains(u"PLOT", Qt::CaseInsensitive));
+}
+
 } // namespace
 
 struct LongCalls::Sending
@@ -44,6 +52,38 @@ void LongCalls::sendCommand(const std::shared_ptr<cad::Document>& doc, const QSt
 }
 
 void LongCalls::begin(const std::shared_ptr<Sending>& s)
+{
+    if (s->doc->closed) {
+        fail(s, closedMessage(*s->doc));
+        return;
+    }
+    if (!mayPlot(*s->doc, s->text)) {
+        feed(s);
+        return;
+    }
+    // The geometry is built on the worker first; the command line then
+    // finds it made.
+    JobRunner::Job j;
+    j.activity = QStringLiteral("plotting %1").arg(s->doc->name); // the first step of PLOT
+    j.abandonable = true;
+    j.fail = [this, s](const QString& why) { fail(s, why); };
+    j.start = [this, s]() -> JobRunner::Started {
+        if (s->doc->closed) {
+            fail(s, closedMessage(*s->doc));
+            return {};
+        }
+        JobRunner::Started started;
+        started.work = [source = s->doc->geometrySource](const std::atomic<bool>&) {
+            QString ignored; // a failed build is tried again, and reported, by the command that needs it
+            source->get(&ignored);
+        };
+        started.finish = [this, s] { feed(s); };
+        return started;
+    };
+    m_runner.add(std::move(j));
+}
+
+void LongCalls::feed(const std::shared_ptr<Sending>& s)
 {
     if (s->doc->closed) {
         fail(s, closedMessage(*s->doc));
@@ -224,6 +264,66 @@ JobRunner::Job LongCalls::saveJob(const std::shared_ptr<cad::Document>& doc, Don
         return started;
     };
     return j;
+}
+
+void LongCalls::onWorker(const std::shared_ptr<cad::Document>& doc, const QString& activity, DrawingWork work,
+                         LaterReply reply)
+{
+    onWorker(
+        QList<std::shared_ptr<cad::Document>>{doc}, activity,
+        [doc, work = std::move(work)](const QList<std::shared_ptr<const cad::Document>>& drawings,
+                                      cad::PlotBackend& plotter) -> QVariantList {
+            if (drawings.first()->closed)
+                throw host::HostError(closedMessage(*doc));
+            return work(*drawings.first(), plotter);
+        },
+        std::move(reply));
+}
+
+void LongCalls::onWorker(const QList<std::shared_ptr<cad::Document>>& docs, const QString& activity,
+                         DrawingsWork work, LaterReply reply)
+{
+    struct Outcome
+    {
+        QVariantList values;
+        QString error;
+        bool ok = false;
+    };
+    JobRunner::Job j;
+    j.activity = activity;
+    j.abandonable = true; // it writes nothing
+    j.fail = [reply](const QString& why) { reply.fail(why); };
+    j.start = [this, docs, work = std::move(work), reply]() -> JobRunner::Started {
+        if (!m_plotter) {
+            reply.fail(QStringLiteral("this host cannot draw or measure drawings"));
+            return {};
+        }
+        // The drawings as they are now (their geometry is shared, made once).
+        QList<std::shared_ptr<const cad::Document>> drawings;
+        for (const std::shared_ptr<cad::Document>& doc : docs) {
+            auto copy = std::make_shared<cad::Document>(*doc);
+            copy->commandLine.reset();
+            drawings.append(std::move(copy));
+        }
+        auto outcome = std::make_shared<Outcome>();
+        JobRunner::Started started;
+        started.work = [drawings, work, plotter = m_plotter, outcome](const std::atomic<bool>&) {
+            try {
+                outcome->values = work(drawings, *plotter);
+                outcome->ok = true;
+            } catch (const host::HostError& e) {
+                outcome->error = e.message();
+            }
+        };
+        started.finish = [outcome, reply] {
+            if (outcome->ok)
+                reply.answer(outcome->values);
+            else
+                reply.fail(outcome->error);
+        };
+        return started;
+    };
+    m_runner.add(std::move(j));
 }
 
 } // namespace cadhost

@@ -1,10 +1,11 @@
 #pragma once
 
 // The calls whose work may take long, as cadhost's service runs them:
-// Document.SendCommand, Plot.PlotToDevice and Control.Save. Their plots and
-// saves go to the job runner, and each call is answered once its work has
-// ended, while the service answers other calls. Lives in the service's
-// thread.
+// Document.SendCommand, Plot.PlotToDevice and Control.Save, and every call
+// that builds or walks a drawing's geometry (a preview, its extents, its
+// layouts). Their work goes to the job runner, and each call is answered
+// once its work has ended, while the service answers other calls. Lives in
+// the service's thread.
 
 #include "routes.h"
 
@@ -32,6 +33,19 @@ public:
     // Answered once the drawing is saved, or with the reason it is not.
     void save(const std::shared_ptr<cad::Document>& doc, LaterReply reply);
 
+    // Work on a drawing's geometry: runs on the worker, in turn with plots
+    // and saves, with a copy of the drawing as it is now and the worker's
+    // plotter; answered with what it returns, or the HostError it raises.
+    using DrawingWork = std::function<QVariantList(const cad::Document& drawing, cad::PlotBackend& plotter)>;
+    void onWorker(const std::shared_ptr<cad::Document>& doc, const QString& activity, DrawingWork work,
+                  LaterReply reply);
+    // The same over several drawings (copies in the order given); one
+    // closed meanwhile is a copy of its closed record.
+    using DrawingsWork = std::function<QVariantList(const QList<std::shared_ptr<const cad::Document>>& drawings,
+                                                    cad::PlotBackend& plotter)>;
+    void onWorker(const QList<std::shared_ptr<cad::Document>>& docs, const QString& activity, DrawingsWork work,
+                  LaterReply reply);
+
     // Control.Status.
     bool busy() const { return m_runner.busy(); }
     QString activity() const { return m_runner.activity(); }
@@ -41,6 +55,7 @@ private:
     using Done = std::function<void(bool ok, const QString& message)>;
 
     void begin(const std::shared_ptr<Sending>& s);
+    void feed(const std::shared_ptr<Sending>& s);
     void carryOn(const std::shared_ptr<Sending>& s, const cadcmd::Fed& fed);
     void resume(const std::shared_ptr<Sending>& s, bool ok, const QString& message);
     void answer(const std::shared_ptr<Sending>& s);

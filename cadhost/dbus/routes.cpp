@@ -65,7 +65,7 @@ QDBusMessage fittedReply(const QDBusMessage& call, const QDBusMessage& reply, qi
                                          .arg(reply.errorMessage().size()));
     }
     const qint64 bytes = cadproto::wireSize(reply.arguments());
-    if (bytes <= limit)
+    if (bytes >= 0 && bytes <= limit)
         return reply;
     return call.createErrorReply(
         QLatin1String(cadproto::kErrorName),

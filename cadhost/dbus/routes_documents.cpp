@@ -6,6 +6,7 @@
 #include "cadhost/model/commandhost.h"
 #include "cadhost/model/inprocess.h"
 
+#include <QSize>
 #include <QStringList>
 
 namespace cadhost {
@@ -53,19 +54,52 @@ QVariantList documentsPage(CallContext& c)
     auto docs = c.self<IAcadDocuments>();
     const qint32 total = docs->Count();
     QList<cadproto::DocumentEntry> page;
+    // EXTMIN and EXTMAX measure their drawings: on the worker, the page then
+    // answered with them.
+    struct Measure
+    {
+        qsizetype entry;
+        qsizetype variable;
+        bool min;
+    };
+    QList<Measure> measures;
+    QList<std::shared_ptr<cad::Document>> measured;
+    const bool apart = c.longCalls && c.model().plotter;
     for (qint32 j = first; j < total && j - first < count; ++j) {
         auto doc = docs->Item(Variant(j));
         cadproto::DocumentEntry e;
         e.path = QDBusObjectPath(c.objects.pathOf(doc));
-        for (const QString& name : variables)
+        for (const QString& name : variables) {
+            if (apart && cad::measuresDrawing(name)) {
+                e.variables.append(outcome([&] {
+                    measured.append(cad::beginDrawingCall(doc, name));
+                    measures.append({page.size(), e.variables.size(), name.compare(u"EXTMIN", Qt::CaseInsensitive) == 0});
+                    return QVariant();
+                }));
+                continue;
+            }
             e.variables.append(outcome([&] { return plain(doc->GetVariable(name)).variant(); }));
+        }
         e.modelSpace = outcome([&] {
             doc->ModelSpace();
             return objectPath(e.path.path() + QStringLiteral("/ModelSpace"));
         });
         page.append(std::move(e));
     }
-    return {total, QVariant::fromValue(page)};
+    if (measures.isEmpty())
+        return {total, QVariant::fromValue(page)};
+    c.longCalls->onWorker(
+        measured, QStringLiteral("measuring %1 drawings").arg(measured.size()),
+        [total, page, measures](const QList<std::shared_ptr<const cad::Document>>& drawings,
+                                cad::PlotBackend& plotter) mutable -> QVariantList {
+            for (qsizetype i = 0; i < measures.size(); ++i)
+                page[measures[i].entry].variables[measures[i].variable] = outcome([&] {
+                    return plain(cad::measuredExtent(plotter, *drawings[i], measures[i].min)).variant();
+                });
+            return {total, QVariant::fromValue(page)};
+        },
+        c.answerLater());
+    return {};
 }
 
 QVariantList outcomeAnswer(const host::CommandOutcome& outcome)
@@ -107,7 +141,19 @@ void addDocumentRoutes(RouteTable& t)
     t.add(Docs::Page, documentsPage);
 
     t.add(Doc::GetVariable, [](CallContext& c) -> QVariantList {
-        return {plainVariant(c.self<IAcadDocument>()->GetVariable(c.arg(0).toString()))};
+        const QString name = c.arg(0).toString();
+        const auto face = c.self<IAcadDocument>();
+        // EXTMIN and EXTMAX measure the drawing: on the worker.
+        if (!c.longCalls || !c.model().plotter || !cad::measuresDrawing(name))
+            return {plainVariant(face->GetVariable(name))};
+        const std::shared_ptr<cad::Document> doc = cad::beginDrawingCall(face, name);
+        const bool min = name.compare(u"EXTMIN", Qt::CaseInsensitive) == 0;
+        c.longCalls->onWorker(doc, QStringLiteral("measuring %1").arg(doc->name),
+                              [min](const cad::Document& drawing, cad::PlotBackend& plotter) -> QVariantList {
+                                  return {plainVariant(cad::measuredExtent(plotter, drawing, min))};
+                              },
+                              c.answerLater());
+        return {};
     });
     t.add(Doc::ModelSpace, [](CallContext& c) -> QVariantList {
         c.self<IAcadDocument>()->ModelSpace();
@@ -139,12 +185,35 @@ void addDocumentRoutes(RouteTable& t)
         return {};
     });
     t.add(Doc::Preview, [](CallContext& c) -> QVariantList {
-        return {c.self<IAcadDocument>()->Preview(c.arg(0).toString(), c.arg(1).toString(), c.arg(2).toString(),
-                                                 c.arg(3).toDouble(), c.arg(4).toInt(), c.arg(5).toInt())};
+        const auto face = c.self<IAcadDocument>();
+        const QSize size(c.arg(4).toInt(), c.arg(5).toInt());
+        if (!c.longCalls || !c.model().plotter)
+            return {face->Preview(c.arg(0).toString(), c.arg(1).toString(), c.arg(2).toString(), c.arg(3).toDouble(),
+                                  size.width(), size.height())};
+        // Rendered on the worker, as a plot is.
+        const std::shared_ptr<cad::Document> doc = cad::beginDrawingCall(face);
+        const cadcmd::PageSetup setup =
+            cad::previewSetup(c.arg(0).toString(), c.arg(1).toString(), c.arg(2).toString(), c.arg(3).toDouble());
+        c.longCalls->onWorker(doc, QStringLiteral("previewing %1").arg(doc->name),
+                              [setup, size](const cad::Document& drawing, cad::PlotBackend& plotter) -> QVariantList {
+                                  return {cad::drawPreview(plotter, drawing, setup, size)};
+                              },
+                              c.answerLater());
+        return {};
     });
     t.add(Doc::Layouts, [](CallContext& c) -> QVariantList {
         const std::shared_ptr<cad::Document> drawing = cad::documentOf(c.self<IAcadDocument>());
-        return {drawing ? cad::layoutNames(*drawing) : QStringList()};
+        if (!drawing)
+            return {QStringList()};
+        // Built geometry answers at once; building it is the worker's.
+        if (!c.longCalls || !drawing->geometrySource || drawing->geometrySource->isBuilt())
+            return {cad::layoutNames(*drawing)};
+        c.longCalls->onWorker(drawing, QStringLiteral("reading %1").arg(drawing->name),
+                              [](const cad::Document& copy, cad::PlotBackend&) -> QVariantList {
+                                  return {cad::layoutNames(copy)};
+                              },
+                              c.answerLater());
+        return {};
     });
 }
 

@@ -7,6 +7,7 @@
 #include "cadhost/dxf/dxfgeometry.h"
 
 #include <QFile>
+#include <cmath>
 #include <QFileInfo>
 
 namespace cad {
@@ -74,6 +75,49 @@ QStringList layoutNames(const Document& doc)
     for (const dxf::Layout& layout : geometry->layouts)
         names << layout.name;
     return names;
+}
+
+bool measuresDrawing(const QString& name)
+{
+    return name.compare(u"EXTMIN", Qt::CaseInsensitive) == 0 || name.compare(u"EXTMAX", Qt::CaseInsensitive) == 0;
+}
+
+host::Variant measuredExtent(PlotBackend& plotter, const Document& doc, bool min)
+{
+    QString error;
+    const std::optional<DrawnExtents> e = plotter.extents(doc, &error);
+    if (!e)
+        throw host::HostError(QStringLiteral("図形の範囲を求められません: %1").arg(error));
+    if (e->empty)
+        return min ? host::Variant::point(1e20, 1e20) : host::Variant::point(-1e20, -1e20);
+    return min ? host::Variant::point(e->min[0], e->min[1]) : host::Variant::point(e->max[0], e->max[1]);
+}
+
+cadcmd::PageSetup previewSetup(const QString& device, const QString& paper, const QString& styleTable, double scale)
+{
+    if (!(scale > 0) || !std::isfinite(scale))
+        throw host::HostError(QStringLiteral("縮尺 %1 ではプレビューを描けません").arg(scale));
+    cadcmd::PageSetup setup;
+    setup.device = device;
+    setup.paper = paper;
+    setup.landscape = true;
+    setup.extents = false;
+    setup.fit = false;
+    setup.paperUnits = 1;
+    setup.drawingUnits = scale;
+    setup.centered = true;
+    setup.useStyles = !styleTable.isEmpty();
+    setup.styleTable = styleTable;
+    return setup;
+}
+
+QByteArray drawPreview(PlotBackend& plotter, const Document& doc, const cadcmd::PageSetup& setup, const QSize& size)
+{
+    QString error;
+    const std::optional<QByteArray> png = plotter.preview(doc, setup, size, &error);
+    if (!png)
+        throw host::HostError(QStringLiteral("プレビューを描けません: %1").arg(error));
+    return *png;
 }
 
 QStringList DocumentCommandHost::layouts()

@@ -6,6 +6,8 @@
 #include "cadhost/commands/commandline.h"
 #include "host/automation.h"
 
+#include <QSize>
+
 #include <optional>
 
 namespace cad {
@@ -38,6 +40,23 @@ cadcmd::PageSetup pageSetupOf(const PlotConfiguration& config, const QString& de
 // (made now if it is not yet); empty for a drawing without a file. Throws
 // HostError when the geometry cannot be made.
 QStringList layoutNames(const Document& doc);
+
+// Whether GetVariable(name) measures the drawing (EXTMIN, EXTMAX), which
+// builds its geometry and walks all of it.
+bool measuresDrawing(const QString& name);
+// EXTMIN (min) or EXTMAX as CAD programs give them: the box of what is
+// drawn, measured by plotter; a drawing that draws nothing has its minimum
+// at 1e20 and its maximum at -1e20. HostError when it cannot be measured.
+// Any thread, with a plotter of its own.
+host::Variant measuredExtent(PlotBackend& plotter, const Document& doc, bool min);
+
+// Document.Preview's page: a plot with the batch plot's answers, of the
+// limits at 1:scale. HostError for a scale it cannot draw.
+cadcmd::PageSetup previewSetup(const QString& device, const QString& paper, const QString& styleTable,
+                               double scale);
+// The preview as PNG bytes of at most size pixels; HostError with the
+// reason. Any thread, with a plotter of its own.
+QByteArray drawPreview(PlotBackend& plotter, const Document& doc, const cadcmd::PageSetup& setup, const QSize& size);
 
 // The drawing's command line, made at its first use.
 cadcmd::CommandLine& commandLineOf(Document& doc);

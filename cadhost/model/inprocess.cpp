@@ -290,10 +290,8 @@ public:
     ObjectRef queryInterface(InterfaceId) override { m_s.call(); return nullptr; }
     Variant GetVariable(const QString& name) override
     {
-        m_s.callOn(m_doc);
+        beginGetVariable(name);
         const QString upper = name.toUpper();
-        if (m_doc->failingVariables.contains(upper))
-            throw HostError(QStringLiteral("システム変数 %1 を読めません").arg(name));
         if (upper == QLatin1String("DWGNAME"))
             return Variant(m_doc->name);
         if (upper == QLatin1String("DWGPREFIX"))
@@ -348,46 +346,34 @@ public:
     QByteArray Preview(const QString& device, const QString& paper, const QString& styleTable, double scale,
                        qint32 width, qint32 height) override
     {
-        m_s.callOn(m_doc);
-        HostModel& m = *m_s.model();
+        HostModel& m = beginDrawingCall();
         if (!m.plotter)
             throw HostError(QStringLiteral("この CAD ホストはプレビューを描けません"));
-        if (!(scale > 0) || !std::isfinite(scale))
-            throw HostError(QStringLiteral("縮尺 %1 ではプレビューを描けません").arg(scale));
-        cadcmd::PageSetup setup;
-        setup.device = device;
-        setup.paper = paper;
-        setup.landscape = true;
-        setup.extents = false;
-        setup.fit = false;
-        setup.paperUnits = 1;
-        setup.drawingUnits = scale;
-        setup.centered = true;
-        setup.useStyles = !styleTable.isEmpty();
-        setup.styleTable = styleTable;
-        QString error;
-        const std::optional<QByteArray> png = m.plotter->preview(*m_doc, setup, QSize(width, height), &error);
-        if (!png)
-            throw HostError(QStringLiteral("プレビューを描けません: %1").arg(error));
-        return *png;
+        return drawPreview(*m.plotter, *m_doc, previewSetup(device, paper, styleTable, scale), QSize(width, height));
+    }
+
+    // A call that works on the drawing's geometry, up to that work.
+    HostModel& beginDrawingCall()
+    {
+        m_s.callOn(m_doc);
+        return *m_s.model();
+    }
+    // GetVariable up to its answer.
+    void beginGetVariable(const QString& name)
+    {
+        m_s.callOn(m_doc);
+        if (m_doc->failingVariables.contains(name.toUpper()))
+            throw HostError(QStringLiteral("システム変数 %1 を読めません").arg(name));
     }
 
 private:
-    // EXTMIN and EXTMAX as CAD programs give them: the box of what is drawn,
-    // measured by the plotter; a drawing that draws nothing has its minimum
-    // at 1e20 and its maximum at -1e20. Empty when this host cannot measure.
+    // Empty when this host cannot measure.
     Variant extents(bool min) const
     {
         HostModel& m = *m_s.model();
         if (!m.plotter)
             return Variant();
-        QString error;
-        const std::optional<DrawnExtents> e = m.plotter->extents(*m_doc, &error);
-        if (!e)
-            throw HostError(QStringLiteral("図形の範囲を求められません: %1").arg(error));
-        if (e->empty)
-            return min ? Variant::point(1e20, 1e20) : Variant::point(-1e20, -1e20);
-        return min ? Variant::point(e->min[0], e->min[1]) : Variant::point(e->max[0], e->max[1]);
+        return measuredExtent(*m.plotter, *m_doc, min);
     }
 
     Session m_s;
@@ -498,6 +484,18 @@ std::shared_ptr<Document> beginSendCommand(const std::shared_ptr<host::IAcadDocu
     if (!object)
         throw HostError(QStringLiteral("図面ではありません"));
     object->beginCommand(text);
+    return object->document();
+}
+
+std::shared_ptr<Document> beginDrawingCall(const std::shared_ptr<host::IAcadDocument>& doc, const QString& variable)
+{
+    auto* object = dynamic_cast<DocumentObject*>(doc.get());
+    if (!object)
+        throw HostError(QStringLiteral("図面ではありません"));
+    if (variable.isNull())
+        object->beginDrawingCall();
+    else
+        object->beginGetVariable(variable);
     return object->document();
 }
 

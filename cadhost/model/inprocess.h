@@ -30,6 +30,11 @@ std::shared_ptr<Document> documentOf(const std::shared_ptr<host::IAcadDocument>&
 // (else HostError), and the request is logged as the whole call logs it.
 // The drawing they run on.
 std::shared_ptr<Document> beginSendCommand(const std::shared_ptr<host::IAcadDocument>& doc, const QString& text);
+// Preview, or GetVariable of variable, up to the work on the drawing's
+// geometry, for the service, which runs it apart: the call is counted and
+// the drawing must be open (and the variable readable), else HostError.
+std::shared_ptr<Document> beginDrawingCall(const std::shared_ptr<host::IAcadDocument>& doc,
+                                           const QString& variable = QString());
 std::shared_ptr<Document> beginPlotToDevice(const std::shared_ptr<host::IAcadPlot>& plot, const QString& configName);
 
 } // namespace cad

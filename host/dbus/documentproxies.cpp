@@ -76,6 +76,10 @@ Variant DocumentProxy::GetVariable(const QString& name)
     if (m_record)
         if (const ReadOutcome* held = m_record->variable(name.toUpper()))
             return cached([held]() -> const Variant& { return held->valueOrRaise(); });
+    // EXTMIN and EXTMAX measure the drawing, on the host's worker after
+    // the plots and saves before them: waited for as long as the host works.
+    if (name.compare(u"EXTMIN", Qt::CaseInsensitive) == 0 || name.compare(u"EXTMAX", Qt::CaseInsensitive) == 0)
+        return decode(m_link->callLong(path(), Doc::GetVariable, {name}).at(0));
     return decode(call(Doc::GetVariable, {name}).at(0));
 }
 
@@ -126,7 +130,10 @@ void DocumentProxy::Activate()
 QByteArray DocumentProxy::Preview(const QString& device, const QString& paper, const QString& styleTable,
                                   double scale, qint32 width, qint32 height)
 {
-    return call(Doc::Preview, {device, paper, styleTable, scale, width, height}).at(0).toByteArray();
+    // Rendered on the host's worker, as a plot is.
+    return m_link->callLong(path(), Doc::Preview, {device, paper, styleTable, scale, width, height})
+        .at(0)
+        .toByteArray();
 }
 
 } // namespace hostdbus

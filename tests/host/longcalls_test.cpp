@@ -12,6 +12,7 @@
 #include "host/dbus/link.h"
 #include "pagetypes.h"
 #include "protocol.h"
+#include "variantcodec.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -229,6 +230,91 @@ TEST_F(LongCalls, TextsForOneDrawingRunInTheOrderSent)
     }
     ASSERT_EQ(ends.size(), 2);
     EXPECT_TRUE(ends[0].contains(QStringLiteral("Plot sent"))) << ends.join(u'\n').toStdString();
+}
+
+// A preview and the extents build and walk the drawing's geometry: on the
+// worker, like plots, so the service answers every other call meanwhile.
+TEST_F(LongCalls, PreviewsAndExtentsRunOnTheWorkerWhileOtherCallsAreAnswered)
+{
+    startHost();
+    const QDBusPendingCall preview = m_connection.asyncCall(
+        message(QStringLiteral("/Documents/1"), cadproto::Document::Preview,
+                {QStringLiteral("PDF"), QStringLiteral("A3"), QString(), 1.0, 64, 64}),
+        kNoTimeout);
+    const QDBusPendingCall extmin = m_connection.asyncCall(
+        message(QStringLiteral("/Documents/1"), cadproto::Document::GetVariable, {QStringLiteral("EXTMIN")}),
+        kNoTimeout);
+    const QDBusPendingCall page = m_connection.asyncCall(
+        message(QStringLiteral("/Documents"), cadproto::Documents::Page,
+                {qint32(0), qint32(10), QStringList{QStringLiteral("DWGNAME"), QStringLiteral("EXTMAX")}}),
+        kNoTimeout);
+    EXPECT_EQ(status(m_connection), std::pair(true, QStringLiteral("previewing A1.dxf (2 more waiting)")));
+    // Held on the worker, and the others answer.
+    const QDBusMessage name = m_connection.call(
+        message(QStringLiteral("/Documents/1"), cadproto::Document::GetVariable, {QStringLiteral("DWGNAME")}));
+    ASSERT_EQ(name.type(), QDBusMessage::ReplyMessage) << name.errorMessage().toStdString();
+    EXPECT_EQ(qvariant_cast<QDBusVariant>(name.arguments().value(0)).variant().toString(), QStringLiteral("A1.dxf"));
+    const QDBusMessage list = m_connection.call(message(QStringLiteral("/Control"), cadproto::Control::ListDrawings));
+    EXPECT_EQ(list.type(), QDBusMessage::ReplyMessage) << list.errorMessage().toStdString();
+    EXPECT_FALSE(preview.isFinished());
+    EXPECT_FALSE(extmin.isFinished());
+    EXPECT_FALSE(page.isFinished());
+
+    letWorkGo();
+    QDBusPendingCall(preview).waitForFinished();
+    ASSERT_EQ(preview.reply().type(), QDBusMessage::ReplyMessage) << preview.reply().errorMessage().toStdString();
+    EXPECT_TRUE(preview.reply().arguments().value(0).toByteArray().startsWith("\x89PNG"));
+    QDBusPendingCall(extmin).waitForFinished();
+    ASSERT_EQ(extmin.reply().type(), QDBusMessage::ReplyMessage) << extmin.reply().errorMessage().toStdString();
+    const Variant point = cadproto::decodeVariant(extmin.reply().arguments().value(0), [](const QString&) {
+        return host::ObjectRef();
+    });
+    ASSERT_EQ(point.array().items.size(), 2u); // a point (the fixture draws nothing: 1e20, 1e20)
+    EXPECT_EQ(point.array().items[0].kind(), Variant::Kind::Double);
+    QDBusPendingCall(page).waitForFinished();
+    ASSERT_EQ(page.reply().type(), QDBusMessage::ReplyMessage) << page.reply().errorMessage().toStdString();
+    cadproto::registerTypes();
+    const auto entries = qdbus_cast<QList<cadproto::DocumentEntry>>(page.reply().arguments().value(1));
+    ASSERT_EQ(entries.size(), 1);
+    ASSERT_EQ(entries[0].variables.size(), 2);
+    EXPECT_EQ(entries[0].variables[0].value.variant().toString(), QStringLiteral("A1.dxf"));
+    ASSERT_TRUE(entries[0].variables[1].ok) << entries[0].variables[1].error.toStdString();
+    EXPECT_EQ(cadproto::decodeVariant(entries[0].variables[1].value.variant(), [](const QString&) {
+                  return host::ObjectRef();
+              }).array().items.size(), 2u);
+}
+
+// The link waits for a preview and for the extents as for a plot: beyond
+// its timeout, as long as the host says it works.
+TEST_F(LongCalls, TheLinkWaitsForAPreviewAndTheExtentsOfAWorkingHost)
+{
+    startHost();
+    host::DBusLinkOptions options;
+    options.timeoutMs = 300;
+    options.statusIntervalMs = 300;
+    host::DBusHostConnector connector(m_connection, options);
+    const auto a = connector.attach();
+    ASSERT_EQ(a.status, host::AttachStatus::Attached);
+    auto doc = a.app->ActiveDocument();
+    const qint64 before = connector.roundTrips();
+    std::thread release([&] {
+        // The preview, then three Status calls, each an interval apart.
+        while (connector.roundTrips() < before + 4)
+            std::this_thread::yield();
+        letWorkGo();
+    });
+    QByteArray png;
+    Variant extmax;
+    try {
+        png = doc->Preview(QStringLiteral("PDF"), QStringLiteral("A3"), QString(), 1.0, 64, 64);
+        extmax = doc->GetVariable(QStringLiteral("EXTMAX"));
+    } catch (const HostError& e) {
+        ADD_FAILURE() << e.message().toStdString();
+        letWorkGo();
+    }
+    release.join();
+    EXPECT_TRUE(png.startsWith("\x89PNG"));
+    EXPECT_EQ(extmax.kind(), Variant::Kind::Array);
 }
 
 // The link's SendCommand outlasts its own timeout for a host that says it is

@@ -1,7 +1,12 @@
 // The names, paths and Variant rules both ends of the D-Bus link share.
 
 #include "interfaces.h"
+#include "pagetypes.h"
 #include "protocol.h"
+#include "variantcodec.h"
+#include "wiresize.h"
+
+#include <QDBusArgument>
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -63,6 +68,58 @@ TEST(Protocol, InterfaceNamesAgreeWithTheInterfaceTable)
         EXPECT_TRUE(QString::fromUtf8(i.xml).contains(QStringLiteral("<interface name=\"%1\">")
                                                           .arg(QLatin1String(i.name))))
             << i.name;
+}
+
+// Every value the host answers is counted, and counted from above: at
+// least the bytes of its texts and data, however it nests.
+TEST(Protocol, AnswerSizesAreCountedFromAboveForEveryValueTheHostSends)
+{
+    using host::Variant;
+    using host::VariantArray;
+    const QString text(1000, QChar(0x00E9)); // 2 bytes each in UTF-8
+    const QString wide = QString(500, QChar(0x3042)) + QString::fromUtf16(u"\U0001F600"); // 3 each, then 4
+    EXPECT_EQ(cadproto::utf8Size(text), 2000);
+    EXPECT_EQ(cadproto::utf8Size(wide), 1504);
+    EXPECT_EQ(cadproto::utf8Size(wide), wide.toUtf8().size());
+
+    VariantArray mixed;
+    mixed.items = {Variant(qint32(1)), Variant(text), Variant::point(1, 2)};
+    VariantArray bounded = mixed;
+    bounded.lowerBound = 1;
+    VariantArray texts;
+    texts.items = {Variant(text), Variant(text)};
+    struct Case
+    {
+        const char* what;
+        Variant value;
+        qint64 atLeast;
+    };
+    const Case cases[] = {
+        {"empty", Variant(), 1},
+        {"text", Variant(text), 2000},
+        {"point", Variant::point(1, 2), 16},
+        {"texts", Variant(texts), 4000},
+        {"mixed", Variant(mixed), 2000 + 4 + 16},
+        {"lower bound 1", Variant(bounded), 2000 + 4 + 16 + 4},
+    };
+    const auto noObjects = [](const host::ObjectRef&, qsizetype) -> QString { return QString(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 n = cadproto::wireSize(QVariant::fromValue(cadproto::encodeVariant(c.value, noObjects)));
+        EXPECT_GE(n, c.atLeast);
+    }
+
+    cadproto::registerTypes();
+    const QList<cadproto::CommandEntry> log = {{1, text}, {2, wide}};
+    EXPECT_GE(cadproto::wireSize(QVariantList{QVariant::fromValue(log), QByteArray(5000, 'x')}), 2000 + 1504 + 5000);
+    const QList<cadproto::BlockEntry> blocks = {{0, text, true, 0, {{true, text, text}}}};
+    EXPECT_GE(cadproto::wireSize(QVariant::fromValue(blocks)), 6000);
+
+    // What Qt marshalled ahead has no size it tells: unknown, never "small".
+    QDBusArgument marshalled;
+    marshalled << text;
+    EXPECT_EQ(cadproto::wireSize(QVariant::fromValue(marshalled)), -1);
+    EXPECT_EQ(cadproto::wireSize(QVariantList{QString(), QVariant::fromValue(marshalled)}), -1);
 }
 
 } // namespace
