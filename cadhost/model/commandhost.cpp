@@ -109,7 +109,9 @@ bool DocumentCommandHost::plot(const cadcmd::PlotJob& job, QString* message)
         *message = QStringLiteral("this host has no plot devices");
         return false;
     }
-    return m_model.plotter->plot(m_doc, job, message);
+    cadcmd::PlotJob checked = job;
+    checked.openDrawings = openDrawingFiles(m_model);
+    return m_model.plotter->plot(m_doc, checked, message);
 }
 
 bool DocumentCommandHost::save(QString* message)

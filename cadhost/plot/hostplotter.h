@@ -66,7 +66,7 @@ private:
     // The page as PDF, or as a PNG of at most *previewSize pixels.
     bool render(const cad::Document& doc, const cadcmd::PlotJob& job, const Sheet& sheet, QByteArray* pdf,
                 QString* message, const QSize* previewSize = nullptr);
-    std::optional<QString> outputPath(const cad::Document& doc, const QString& answer, QString* message) const;
+    std::optional<QString> outputPath(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message) const;
     // Records a failed plot (not a cancelled one); false.
     bool failPlot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message);
     bool toFile(const cad::Document& doc, const cadcmd::PlotJob& job, const QByteArray& pdf, QString* message);
