@@ -1,6 +1,7 @@
 #include "setpdf.h"
 
 #include "config/safefile.h"
+#include "config/writeguard.h"
 #include "model/gridmodel.h"
 #include "model/runreport.h"
 
@@ -11,7 +12,9 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <memory>
 #include <vector>
@@ -83,7 +86,42 @@ QList<SetPdfSheet> plottedSheets(const RunReport& report, const GridModel& list,
     return sheets;
 }
 
-int writeSetPdf(const QList<SetPdfSheet>& sheets, const QString& outPath)
+int pdfPageCount(const QString& path)
+{
+    try {
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(path).constData());
+        return static_cast<int>(QPDFPageDocumentHelper(pdf).getAllPages().size());
+    } catch (const std::exception& e) {
+        throw SetPdfError(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(e.what())));
+    }
+}
+
+QString SetPdfPlaces::placeOf(int row, const QString& where)
+{
+    int pages = 0;
+    try {
+        pages = pdfPageCount(setPdfSheetFile(m_folder, row));
+    } catch (const SetPdfError&) {
+        return where;
+    }
+    const int first = m_next;
+    m_next += pages;
+    if (pages == 1)
+        return QStringLiteral("page %1 of %2").arg(first).arg(m_setName);
+    return QStringLiteral("pages %1-%2 of %3").arg(first).arg(m_next - 1).arg(m_setName);
+}
+
+QString partialSetPdfFile(const QString& setPath)
+{
+    const QFileInfo info(setPath);
+    const QString suffix = info.suffix();
+    const QString name = suffix.isEmpty() ? info.fileName() + QStringLiteral(".partial.pdf")
+                                          : info.completeBaseName() + QStringLiteral(".partial.") + suffix;
+    return QDir::cleanPath(info.dir().filePath(name));
+}
+
+int writeSetPdf(const QList<SetPdfSheet>& sheets, const QString& outPath, const QStringList& openDrawings)
 {
     QByteArray bytes;
     int pages = 0;
@@ -130,7 +168,7 @@ int writeSetPdf(const QList<SetPdfSheet>& sheets, const QString& outPath)
         throw SetPdfError(current.isEmpty() ? what : QStringLiteral("%1: %2").arg(current, what));
     }
     try {
-        safefile::writeFile(outPath, bytes);
+        safefile::writeFile(writeguard::require(outPath, {openDrawings, {}}), bytes);
     } catch (const safefile::WriteError& e) {
         throw SetPdfError(e.message());
     }

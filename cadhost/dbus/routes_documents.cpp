@@ -140,7 +140,8 @@ void addDocumentRoutes(RouteTable& t)
     });
     t.add(Doc::Preview, [](CallContext& c) -> QVariantList {
         return {c.self<IAcadDocument>()->Preview(c.arg(0).toString(), c.arg(1).toString(), c.arg(2).toString(),
-                                                 c.arg(3).toDouble(), c.arg(4).toInt(), c.arg(5).toInt())};
+                                                 c.arg(3).toDouble(), c.arg(4).toInt(), c.arg(5).toInt(),
+                                                 c.arg(6).toString())};
     });
     t.add(Doc::Layouts, [](CallContext& c) -> QVariantList {
         const std::shared_ptr<cad::Document> drawing = cad::documentOf(c.self<IAcadDocument>());

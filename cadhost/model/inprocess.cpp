@@ -346,7 +346,7 @@ public:
     }
 
     QByteArray Preview(const QString& device, const QString& paper, const QString& styleTable, double scale,
-                       qint32 width, qint32 height) override
+                       qint32 width, qint32 height, const QString& layout = QString()) override
     {
         m_s.callOn(m_doc);
         HostModel& m = *m_s.model();
@@ -366,10 +366,15 @@ public:
         setup.useStyles = !styleTable.isEmpty();
         setup.styleTable = styleTable;
         QString error;
-        const std::optional<QByteArray> png = m.plotter->preview(*m_doc, setup, QSize(width, height), &error);
+        const std::optional<QByteArray> png = m.plotter->preview(*m_doc, setup, QSize(width, height), &error, layout);
         if (!png)
             throw HostError(QStringLiteral("プレビューを描けません: %1").arg(error));
         return *png;
+    }
+    QStringList Layouts() override
+    {
+        m_s.callOn(m_doc);
+        return layoutNames(*m_doc);
     }
 
 private:

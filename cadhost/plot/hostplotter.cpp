@@ -260,7 +260,7 @@ std::optional<cad::DrawnExtents> HostPlotter::extents(const cad::Document& doc, 
 }
 
 std::optional<QByteArray> HostPlotter::preview(const cad::Document& doc, const cadcmd::PageSetup& setup,
-                                               const QSize& maxSize, QString* error)
+                                               const QSize& maxSize, QString* error, const QString& layout)
 {
     const std::optional<Sheet> sheet = sheetFor(setup, error);
     if (!sheet)
@@ -271,7 +271,9 @@ std::optional<QByteArray> HostPlotter::preview(const cad::Document& doc, const c
         return std::nullopt;
     }
     QByteArray png;
-    if (!render(doc, cadcmd::PlotJob{setup, {}}, *sheet, &png, error, &maxSize))
+    cadcmd::PlotJob job{setup, {}};
+    job.layout = layout;
+    if (!render(doc, job, *sheet, &png, error, &maxSize))
         return std::nullopt;
     return png;
 }

@@ -43,7 +43,7 @@ public:
     bool plot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message) override;
     std::optional<cad::DrawnExtents> extents(const cad::Document& doc, QString* error) override;
     std::optional<QByteArray> preview(const cad::Document& doc, const cadcmd::PageSetup& setup, const QSize& maxSize,
-                                      QString* error) override;
+                                      QString* error, const QString& layout = QString()) override;
 
     static constexpr char16_t kPdfDevice[] = u"PDF";
 

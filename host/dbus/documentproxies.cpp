@@ -124,9 +124,14 @@ void DocumentProxy::Activate()
 }
 
 QByteArray DocumentProxy::Preview(const QString& device, const QString& paper, const QString& styleTable,
-                                  double scale, qint32 width, qint32 height)
+                                  double scale, qint32 width, qint32 height, const QString& layout)
 {
-    return call(Doc::Preview, {device, paper, styleTable, scale, width, height}).at(0).toByteArray();
+    return call(Doc::Preview, {device, paper, styleTable, scale, width, height, layout}).at(0).toByteArray();
+}
+
+QStringList DocumentProxy::Layouts()
+{
+    return call(Doc::Layouts).at(0).toStringList();
 }
 
 } // namespace hostdbus
