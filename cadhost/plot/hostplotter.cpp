@@ -469,7 +469,7 @@ bool HostPlotter::record(const cad::Document& doc, const cadcmd::PageSetup& setu
         return false;
     }
     try {
-        safefile::appendToFile(path, (line.join(u'\t') + u'\n').toUtf8());
+        safefile::appendToFile(writeguard::require(path), (line.join(u'\t') + u'\n').toUtf8());
         return true;
     } catch (const safefile::WriteError& e) {
         *error = QStringLiteral("cannot write %1").arg(e.message());

@@ -214,9 +214,16 @@ TEST_F(WriteTargets, AStoppedSetRunRemovesItsTemporarySheets)
 {
     const QString go = dir.filePath(u"go"_s);
     startHost({u"--fault"_s, u"hold-work="_s + go});
+    // Lets the host's held work go on, however the case ends.
+    struct Release
+    {
+        QString go;
+        ~Release() { QFile(go).open(QIODevice::WriteOnly); }
+    };
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         QFile::remove(go);
+        const Release release{go};
         QProcess p;
         start(p, QStringList{u"plot"_s, u"--pdf"_s, dir.filePath(u"set.pdf"_s)} + kChoices);
         ASSERT_TRUE(QTest::qWaitFor([&] { return hostBusy() && sheetFolders().size() == 1; }, 60000))
