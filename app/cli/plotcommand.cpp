@@ -274,12 +274,19 @@ int runPlot(const Invocation& inv)
         // for, which stays as it was.
         const bool partial = !report.allDone();
         const QString target = partial ? partialSetPdfFile(setPdf) : setPdf;
+        setFailed = partial; // the file asked for was not written
         if (set.isEmpty()) {
             *ctx.err << QStringLiteral("tarnwick: 印刷された図面がないので %1 は書きません").arg(setPdf) << Qt::endl;
             setFailed = true;
         } else {
+            // The drawings open now; when the host no longer answers, those open at the start.
+            QStringList open = options.openDrawings;
             try {
-                const int pages = writeSetPdf(set, target, session.openDrawings());
+                open = session.openDrawings();
+            } catch (const CommandError&) {
+            }
+            try {
+                const int pages = writeSetPdf(set, target, open);
                 if (partial)
                     *ctx.err << QStringLiteral("tarnwick: 印刷できなかった図面があるので %1 は書かず、印刷できた %2 枚 (%3 ページ) を %4 に書きました")
                                     .arg(setPdf)
@@ -291,9 +298,6 @@ int runPlot(const Invocation& inv)
                 ctx.out->flush();
             } catch (const SetPdfError& e) {
                 *ctx.err << QStringLiteral("tarnwick: PDF を書けませんでした: %1").arg(e.message()) << Qt::endl;
-                setFailed = true;
-            } catch (const CommandError& e) {
-                *ctx.err << e.message << Qt::endl;
                 setFailed = true;
             }
         }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,8 +120,9 @@ protected:
     QStringList sheetFolders() const { return QDir(tmp).entryList({u"tarnwick-set-*"_s}, QDir::Dirs | QDir::Hidden); }
     bool hostBusy()
     {
-        QDBusConnection connection = bus.connect();
-        const QDBusMessage reply = connection.call(QDBusMessage::createMethodCall(
+        if (!control)
+            control = std::make_unique<QDBusConnection>(bus.connect());
+        const QDBusMessage reply = control->call(QDBusMessage::createMethodCall(
             u"BricscadApp.AcadApplication"_s, u"/Control"_s, u"com.tarnwick.CadHost.Control"_s, u"Status"_s));
         return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
     }
@@ -138,6 +140,7 @@ protected:
     QStringList opened;
     CadHostProcess cadhost;
     QList<QStringList> rows;
+    std::unique_ptr<QDBusConnection> control; // for the host's Status
 };
 
 const QStringList kChoices = {u"--paper"_s, u"A3"_s, u"--style"_s, u"monochrome.ctb"_s};
