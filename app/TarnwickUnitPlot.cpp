@@ -4,11 +4,15 @@
 #include "TarnwickUnit.h"
 
 #include "config/programfiles.h"
+#include "config/safefile.h"
+#include "config/writeguard.h"
 #include "drawinglist.h"
+#include "drawings/opendrawings.h"
 #include "model/dialogs.h"
 #include "plotting/plotrun.h"
 #include "plotting/printers.h"
 #include "plotting/setpdf.h"
+#include "plotting/sheetfolder.h"
 #include "progressbar.h"
 #include "runstatusline.h"
 #include "stringgrid.h"
@@ -19,8 +23,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QFileInfo>
 #include <QSignalBlocker>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -101,25 +105,50 @@ void TForm5::Button2SetPdf()
         QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
-    QTemporaryDir sheets;
-    if (!sheets.isValid()) {
+    // The file is checked before anything is plotted: a drawing, a link to
+    // one or a pipe is refused with nothing sent to the host.
+    QStringList open;
+    try {
+        if (const host::Attachment attached = m_services.host->attach(); attached.app)
+            open = openDrawingFiles(*attached.app);
+        writeguard::require(path, {open, {}});
+    } catch (const host::HostError& e) {
+        m_services.dialogs->showMessage(QStringLiteral("開いている図面を確かめられないため印刷しません: ") + e.message());
+        return;
+    } catch (const safefile::WriteError& e) {
+        m_services.dialogs->showMessage(QStringLiteral("%1 には書きません: %2").arg(path, e.reason()));
+        return;
+    }
+    SheetFolder sheets;
+    if (!sheets.valid()) {
         const QString line = QStringLiteral("一時フォルダーを作れません: ") + sheets.errorString();
         StatusLine->showReport(line, line + u'\n');
         return;
     }
     PlotRunOptions options;
-    options.outputFile = [&sheets](int row) { return setPdfSheetFile(sheets.path(), row); };
+    const QString folder = sheets.path();
+    options.outputFile = [folder](int row) { return setPdfSheetFile(folder, row); };
+    SetPdfPlaces places(folder, QFileInfo(path).fileName());
+    options.outputPlace = [&places](int row, const QString& where) { return places.placeOf(row, where); };
     const RunReport report = runPlot(options);
     if (report.entries().isEmpty())
         return;
     QString line;
-    const QList<SetPdfSheet> set = plottedSheets(report, StringGrid1->gridModel(), StringGrid2->gridModel(), sheets.path());
+    const QList<SetPdfSheet> set = plottedSheets(report, StringGrid1->gridModel(), StringGrid2->gridModel(), folder);
+    // A set with sheets missing goes beside the one asked for, which stays as it was.
+    const bool partial = !report.allDone();
+    const QString target = partial ? partialSetPdfFile(path) : path;
     if (set.isEmpty()) {
         line = QStringLiteral("印刷された図面がないので %1 は書きません").arg(path);
     } else {
         try {
-            const int pages = writeSetPdf(set, path);
-            line = QStringLiteral("PDF: %1 (%2 ページ)").arg(path).arg(pages);
+            const int pages = writeSetPdf(set, target, open);
+            line = partial ? QStringLiteral("印刷できなかった図面があるので %1 は書かず、印刷できた %2 枚 (%3 ページ) を %4 に書きました")
+                                 .arg(path)
+                                 .arg(set.size())
+                                 .arg(pages)
+                                 .arg(target)
+                           : QStringLiteral("PDF: %1 (%2 ページ)").arg(path).arg(pages);
         } catch (const SetPdfError& e) {
             line = QStringLiteral("PDF を書けませんでした: ") + e.message();
         }
@@ -169,7 +198,7 @@ void TForm5::showRunReport(const RunReport& report, const QString& verb, const Q
 {
     QString text = report.text();
     const QString path = RunReport::stateFilePath(recordFile);
-    if (!report.appendTsv(path))
-        text += QStringLiteral("\n(%1 に記録できませんでした)\n").arg(path);
+    if (QString why; !report.appendTsv(path, &why))
+        text += QStringLiteral("\n(%1 に記録できませんでした: %2)\n").arg(path, why);
     StatusLine->showReport(report.summary(verb), text);
 }

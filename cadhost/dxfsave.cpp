@@ -5,6 +5,7 @@
 #include "dxfwriter.h"
 
 #include "config/safefile.h"
+#include "config/writeguard.h"
 #include "host/hosterror.h"
 
 #include <QDir>
@@ -147,6 +148,7 @@ PreparedSave prepareSave(const HostModel& model, int index)
     save.name = doc.name;
     save.fileEncoding = doc.fileEncoding;
     save.fileDigest = doc.fileDigest;
+    save.openDrawings = openDrawingFiles(model);
     for (qsizetype e = 0; e < doc.modelSpace.size(); ++e) {
         const QList<Attribute>& attributes = doc.modelSpace[e].attributes;
         for (qsizetype i = 0; i < attributes.size(); ++i) {
@@ -195,6 +197,14 @@ WrittenSave writeSave(const PreparedSave& save, const std::atomic<bool>* cancel)
     const QFileInfo given(path);
     const QString target = given.isSymLink() && given.exists() ? given.canonicalFilePath() : path;
     checkWritable(path, target, backup, old.size() + saved.size());
+    // The drawing itself and its own .bak, nothing else: a .bak that is a
+    // link to another drawing or something not a file is left alone.
+    const writeguard::Options own{save.openDrawings, {path, target, backup}};
+    for (const QString& file : {backup, path}) {
+        QString why;
+        if (!writeguard::check(file, own, &why))
+            refuse(path, QStringLiteral("%1: %2").arg(file, why));
+    }
     checkCancel(cancel, path);
     PreviousBackup previous(backup);
     try {

@@ -37,6 +37,7 @@ struct PreparedSave
     QString fileEncoding;
     QByteArray fileDigest; // of the file as the model knows it
     QList<Value> values;   // those that changed
+    QStringList openDrawings; // every open drawing's file: the save replaces only its own
 };
 
 struct WrittenSave

@@ -198,6 +198,7 @@ int main(int argc, char** argv)
     cadhost::JobRunner runner;
     runner.holdWorkUntil(faults.holdWork, faults.deafPlots);
     runner.holdAfterWorkUntil(faults.holdAfterWork);
+    runner.holdPlotsUntil(faults.holdPlots);
     cadhost::LongCalls longCalls(model, runner, std::make_shared<cadplot::HostPlotter>(plotterOptions));
     cadhost::HostService service(model, control, &longCalls);
     if (faults.answerLimit > 0)

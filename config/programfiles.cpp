@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include "safefile.h"
+#include "writeguard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +57,7 @@ void copyIfMissing(const QString& from, const QString& to)
     }
     try {
         // The copy is the user's own file, even when the original is read-only.
-        safefile::writeFile(to, source.readAll(), {.mode = 0644});
+        safefile::writeFile(writeguard::require(to), source.readAll(), {.mode = 0644});
     } catch (const safefile::WriteError& e) {
         qWarning("cannot copy %s to %s: %s", qPrintable(from), qPrintable(to), qPrintable(e.reason()));
     }

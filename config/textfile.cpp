@@ -1,6 +1,7 @@
 #include "config/textfile.h"
 
 #include "config/safefile.h"
+#include "config/writeguard.h"
 
 #include <QFile>
 #include <QHash>
@@ -386,7 +387,7 @@ TextEncoding writeEncoded(const QString& path, const QString& text, TextEncoding
     safefile::WriteOptions options;
     options.inPlaceFallback = true;
     try {
-        safefile::writeFile(path, encoded.bytes, options);
+        safefile::writeFile(writeguard::require(path), encoded.bytes, options);
     } catch (const safefile::WriteError& e) {
         throw ConfigFileError::cannotWrite(path, e.reason());
     }

@@ -7,6 +7,7 @@
 #include "variant.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <memory>
 
@@ -97,13 +98,17 @@ public:
     virtual void Activate() = 0;
     // This edition's host only: the drawing as the batch plot's PLOT answers
     // would plot it (device, paper and plot style table, limits at 1:scale,
-    // centred, landscape) as a PNG of at most width × height pixels.
+    // centred, landscape) as a PNG of at most width × height pixels; layout:
+    // the paper space layout the PLOT answers name, empty for model space.
     virtual QByteArray Preview(const QString& device, const QString& paper, const QString& styleTable, double scale,
-                               qint32 width, qint32 height)
+                               qint32 width, qint32 height, const QString& layout = QString())
     {
-        (void)device, (void)paper, (void)styleTable, (void)scale, (void)width, (void)height;
+        (void)device, (void)paper, (void)styleTable, (void)scale, (void)width, (void)height, (void)layout;
         throw HostError(QStringLiteral("この CAD ホストはプレビューを描けません"));
     }
+    // This edition's host only: the names of the drawing's paper space
+    // layouts, as PLOT's layout answer takes them.
+    virtual QStringList Layouts() { throw HostError(QStringLiteral("この CAD ホストはレイアウトの一覧を答えません")); }
 };
 
 class IAcadModelSpace : public HostObject

@@ -1,6 +1,7 @@
 #include "runreport.h"
 
 #include "config/safefile.h"
+#include "config/writeguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,10 +119,13 @@ QString field(QString text)
 
 } // namespace
 
-bool RunReport::appendTsv(const QString& path) const
+bool RunReport::appendTsv(const QString& path, QString* why) const
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        if (why)
+            *why = QStringLiteral("cannot make the folder %1").arg(QFileInfo(path).absolutePath());
         return false;
+    }
     const QString time = m_started.toString(Qt::ISODate);
     QByteArray bytes;
     for (const RunReportEntry& e : m_entries) {
@@ -130,9 +134,11 @@ bool RunReport::appendTsv(const QString& path) const
         bytes += fields.join(QLatin1Char('\t')).toUtf8() + '\n';
     }
     try {
-        safefile::appendToFile(path, bytes);
+        safefile::appendToFile(writeguard::require(path), bytes);
         return true;
-    } catch (const safefile::WriteError&) {
+    } catch (const safefile::WriteError& e) {
+        if (why)
+            *why = e.reason();
         return false;
     }
 }

@@ -68,8 +68,9 @@ public:
     bool anyNotDone() const;
     // Appends one TSV line per entry (time, kind, drawing, outcome, detail,
     // sent) to the file, creating it and its folder. False on failure, with
-    // the file as it was (no half line).
-    bool appendTsv(const QString& path) const;
+    // the file as it was (no half line); *why says what failed. A file the
+    // write guard refuses (a drawing, a link to one, a pipe) is not touched.
+    bool appendTsv(const QString& path, QString* why = nullptr) const;
 
     static QString outcomeName(RunOutcome outcome);
     // $XDG_STATE_HOME/tarnwick/<fileName> (default ~/.local/state/tarnwick/).

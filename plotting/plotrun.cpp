@@ -1,6 +1,7 @@
 #include "plotrun.h"
 
 #include "config/safefile.h"
+#include "config/writeguard.h"
 #include "drawings/acquisition.h"
 #include "drawings/drawinglist.h"
 #include "drawings/gridnumbers.h"
@@ -107,12 +108,11 @@ void writePreview(host::IAcadDocument& doc, const PlotRunOptions& options, const
                   const QString& paper, const QString& style, double scale, const QString& number,
                   const QString& fileName, RunReportEntry& entry)
 {
-    const QString path = QDir(options.previewFolder)
-                             .filePath(QStringLiteral("%1-%2.png").arg(number, QFileInfo(fileName).completeBaseName()));
+    const QString path = previewFile(options.previewFolder, number, fileName);
     try {
         const QByteArray png = doc.Preview(printer, paper, style, scale, options.previewSize.width(),
-                                           options.previewSize.height());
-        safefile::writeFile(path, png);
+                                           options.previewSize.height(), options.layout);
+        safefile::writeFile(writeguard::require(path, {options.openDrawings, {}}), png);
         entry.detail = QStringLiteral("preview: ") + path;
         entry.file = path;
     } catch (const host::HostError& e) {
@@ -124,7 +124,29 @@ void writePreview(host::IAcadDocument& doc, const PlotRunOptions& options, const
     }
 }
 
+// Why a dry run would fail the drawing's plot for its layout; empty when the
+// drawing has it, or when the host cannot list layouts (*note says so).
+QString missingLayout(host::IAcadDocument& doc, const QString& layout, QString* note)
+{
+    try {
+        const QStringList names = doc.Layouts();
+        if (names.contains(layout, Qt::CaseInsensitive))
+            return QString();
+        return names.isEmpty() ? QStringLiteral("図面にはレイアウト \"%1\" がありません (レイアウトはありません)").arg(layout)
+                               : QStringLiteral("図面にはレイアウト \"%1\" がありません (あるのは %2)")
+                                     .arg(layout, names.join(QStringLiteral(", ")));
+    } catch (const host::HostError& e) {
+        *note = QStringLiteral("レイアウト \"%1\" があるかは確かめられません: %2").arg(layout, e.message());
+        return QString();
+    }
+}
+
 } // namespace
+
+QString previewFile(const QString& folder, const QString& number, const QString& fileName)
+{
+    return QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(number, QFileInfo(fileName).completeBaseName()));
+}
 
 QString plotAnswerText(const QString& printer, const QString& paper, const QString& scaleText,
                        const QString& plotStyle, const QString& layout, const QString& outputFile)
@@ -328,6 +350,8 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
                     QString where;
                     failure = plotFailure(doc->SendCommand(plotText), &where);
                     sent << plotText;
+                    if (failure.isEmpty() && options.outputPlace)
+                        where = options.outputPlace(row, where);
                     if (failure.isEmpty() && !where.isEmpty())
                         warnings.prepend(where);
                 }
@@ -340,7 +364,15 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
                 entry.detail = warnings.join(QStringLiteral("; "));
             } else {
                 sent << (vba ? QStringLiteral("PlotToDevice(%1)").arg(c.printers.selectedText()) : plotText);
-                if (!options.previewFolder.isEmpty())
+                QString note;
+                if (const QString missing = options.layout.isEmpty() ? QString() : missingLayout(*doc, options.layout, &note);
+                    !missing.isEmpty()) {
+                    entry.outcome = RunOutcome::Failed;
+                    entry.detail = missing;
+                } else if (!note.isEmpty()) {
+                    entry.detail = entry.detail.isEmpty() ? note : entry.detail + QStringLiteral("; ") + note;
+                }
+                if (entry.outcome == RunOutcome::Done && !options.previewFolder.isEmpty())
                     writePreview(*doc, options, s.printer, s.paper, c.LastCtbStb, scale, grid.cell(kNoCol, row),
                                  current, entry);
             }

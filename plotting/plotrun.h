@@ -43,12 +43,19 @@ struct PlotRunOptions
     // drawing of a row (1-based). The PLOT answers then say so, whatever
     // useVba says: PlotToDevice cannot write to a file.
     std::function<QString(int row)> outputFile;
+    // What a drawing's line says in place of the host's words on where its
+    // plot went (a sheet's place in a set rather than a file soon deleted).
+    std::function<QString(int row, const QString& where)> outputPlace;
     // A dry run's previews: the host draws each drawing it would plot, as
     // it would plot it, into this folder ("<No.>-<name>.png", at most
     // previewSize pixels). A preview the host cannot draw or that cannot be
     // written fails its drawing.
+    // The layout option applies to previews too; a dry run with a layout
+    // checks that each drawing has it, as the host's plot would.
     QString previewFolder;
     QSize previewSize{1024, 1024};
+    // The open drawings' files, which no preview may replace.
+    QStringList openDrawings;
     // Called as each drawing's line is added to the report.
     std::function<void(const RunReportEntry&)> onEntry;
 };
@@ -62,6 +69,9 @@ QString lispLoadCommand(const QString& lispPath);
 // outputFile: when not empty, the plot is written to this file.
 QString plotAnswerText(const QString& printer, const QString& paper, const QString& scaleText,
                        const QString& plotStyle, const QString& layout = {}, const QString& outputFile = {});
+
+// Where a dry run writes the preview of a drawing: "<No.>-<name>.png".
+QString previewFile(const QString& folder, const QString& number, const QString& fileName);
 
 // Runs the whole plot run as "印刷" does. The report tells what happened to
 // every visited row; it is empty when the run ended before plotting (no

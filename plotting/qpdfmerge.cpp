@@ -92,4 +92,11 @@ Merged merge(const std::vector<Source>& sources)
     return merged;
 }
 
+int pageCount(const std::string& path)
+{
+    QPDF pdf;
+    pdf.processFile(path.c_str());
+    return static_cast<int>(QPDFPageDocumentHelper(pdf).getAllPages().size());
+}
+
 } // namespace qpdfmerge

@@ -39,4 +39,7 @@ struct Merged
 // any other failure.
 Merged merge(const std::vector<Source>& sources);
 
+// The number of pages of the PDF at path. Throws std::exception.
+int pageCount(const std::string& path);
+
 } // namespace qpdfmerge

@@ -1,11 +1,14 @@
 #include "setpdf.h"
 
 #include "config/safefile.h"
+#include "config/writeguard.h"
 #include "model/gridmodel.h"
 #include "model/runreport.h"
 #include "qpdfmerge.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <vector>
 
@@ -40,7 +43,40 @@ QList<SetPdfSheet> plottedSheets(const RunReport& report, const GridModel& list,
     return sheets;
 }
 
-int writeSetPdf(const QList<SetPdfSheet>& sheets, const QString& outPath)
+int pdfPageCount(const QString& path)
+{
+    try {
+        return qpdfmerge::pageCount(QFile::encodeName(path).toStdString());
+    } catch (const std::exception& e) {
+        throw SetPdfError(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(e.what())));
+    }
+}
+
+QString SetPdfPlaces::placeOf(int row, const QString& where)
+{
+    int pages = 0;
+    try {
+        pages = pdfPageCount(setPdfSheetFile(m_folder, row));
+    } catch (const SetPdfError&) {
+        return where;
+    }
+    const int first = m_next;
+    m_next += pages;
+    if (pages == 1)
+        return QStringLiteral("page %1 of %2").arg(first).arg(m_setName);
+    return QStringLiteral("pages %1-%2 of %3").arg(first).arg(m_next - 1).arg(m_setName);
+}
+
+QString partialSetPdfFile(const QString& setPath)
+{
+    const QFileInfo info(setPath);
+    const QString suffix = info.suffix();
+    const QString name = suffix.isEmpty() ? info.fileName() + QStringLiteral(".partial.pdf")
+                                          : info.completeBaseName() + QStringLiteral(".partial.") + suffix;
+    return QDir::cleanPath(info.dir().filePath(name));
+}
+
+int writeSetPdf(const QList<SetPdfSheet>& sheets, const QString& outPath, const QStringList& openDrawings)
 {
     std::vector<qpdfmerge::Source> sources;
     for (const SetPdfSheet& sheet : sheets)
@@ -58,7 +94,7 @@ int writeSetPdf(const QList<SetPdfSheet>& sheets, const QString& outPath)
         throw SetPdfError(QString::fromLocal8Bit(e.what()));
     }
     try {
-        safefile::writeFile(outPath, bytes);
+        safefile::writeFile(writeguard::require(outPath, {openDrawings, {}}), bytes);
     } catch (const safefile::WriteError& e) {
         throw SetPdfError(e.message());
     }

@@ -37,9 +37,12 @@ const QList<Command>& commands()
           {QStringLiteral("rows"), QStringLiteral("LIST"), QStringLiteral("Rows to plot, e.g. 1,3-5 (default: all).")},
           {QStringLiteral("all"), QString(), QStringLiteral("Plot every listed drawing (the default).")},
           {QStringLiteral("pdf"), QStringLiteral("FILE.pdf"),
-           QStringLiteral("Plot through the host's PDF device into one PDF, a page and a bookmark per drawing.")},
+           QStringLiteral("Plot through the host's PDF device into one PDF, a page and a bookmark per drawing;\n"
+                          "with drawings that failed, the rest go to FILE.partial.pdf. A drawing, a link to\n"
+                          "one or anything but a new or regular file is refused before anything is plotted.")},
           {QStringLiteral("preview"), QStringLiteral("FOLDER"),
-           QStringLiteral("With --dry-run: the host draws each drawing as it would plot it, one PNG each, into FOLDER.")},
+           QStringLiteral("With --dry-run: the host draws each drawing as it would plot it (the --layout too),\n"
+                          "one PNG each, into FOLDER; a picture's name that is or leads to a drawing is refused.")},
           {QStringLiteral("preview-size"), QStringLiteral("WxH"),
            QStringLiteral("The previews' largest size in pixels (default 1024x1024).")},
           {QStringLiteral("layout"), QStringLiteral("NAME"),
@@ -61,7 +64,8 @@ const QList<Command>& commands()
          QStringLiteral("Acquire and write the information grid to a TSV file for a spreadsheet."),
          QStringLiteral("Acquires as 取得 does and writes the information grid (図面情報) to FILE.tsv (\"-\": standard\n"
                         "output): a header line, then No., file name, one column per definition and the folder.\n"
-                        "UTF-8 without BOM, LF line ends; fields holding a TAB, a quote or a line break are quoted."),
+                        "UTF-8 without BOM, LF line ends; fields holding a TAB, a quote or a line break are quoted.\n"
+                        "A FILE.tsv that is or leads to a drawing (by name, content, or as an open one) is refused."),
          {},
          {QStringLiteral("FILE.tsv")},
          runExport},

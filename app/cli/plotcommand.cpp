@@ -9,9 +9,15 @@
 #include "drawings/drawinglist.h"
 #include "plotting/plotrun.h"
 #include "plotting/setpdf.h"
+#include "plotting/sheetfolder.h"
+
+#include "config/safefile.h"
+#include "config/writeguard.h"
 
 #include <QDir>
-#include <QTemporaryDir>
+#include <QFileInfo>
+
+#include <optional>
 
 namespace cli {
 
@@ -83,6 +89,26 @@ void rememberChoices(Session& session, QTextStream& err)
     } catch (const tarnwick::ConfigFileError& e) {
         err << QStringLiteral("tarnwick: 印刷の選択を保存できませんでした: %1").arg(e.message()) << Qt::endl;
     }
+}
+
+// The targets a run writes, checked before anything is plotted: a set PDF
+// or a preview that would replace a drawing (or block on a pipe) ends the
+// command with nothing plotted.
+void checkTargets(const QString& setPdf, const QString& previews, const GridModel& grid, const QStringList& open)
+{
+    const auto check = [&open](const QString& path) {
+        try {
+            writeguard::require(path, {open, {}});
+        } catch (const safefile::WriteError& e) {
+            throw CommandError{QStringLiteral("tarnwick: %1 には書きません: %2 (何も印刷していません)").arg(path, e.reason())};
+        }
+    };
+    if (!setPdf.isEmpty())
+        check(setPdf);
+    if (!previews.isEmpty())
+        for (int r = 1; r < grid.rows(); ++r)
+            if (isTicked(grid, r))
+                check(previewFile(previews, grid.cell(kNoCol, r), grid.cell(kFileNameCol, r)));
 }
 
 } // namespace
@@ -208,12 +234,23 @@ int runPlot(const Invocation& inv)
         options.previewFolder = previews;
         options.previewSize = previewSize;
     }
-    // Each sheet of a set PDF is plotted to a file of its own, merged at the end.
-    QTemporaryDir sheets;
+    if (o.isSet(QStringLiteral("pdf")) || o.isSet(QStringLiteral("preview"))) {
+        options.openDrawings = session.openDrawings();
+        checkTargets(o.isSet(QStringLiteral("pdf")) ? setPdf : QString(), options.previewFolder, grid,
+                     options.openDrawings);
+    }
+    // Each sheet of a set PDF is plotted to a file of its own, merged at the
+    // end; the folder goes when the run ends or is stopped.
+    std::optional<SheetFolder> sheets;
+    std::optional<SetPdfPlaces> places;
     if (o.isSet(QStringLiteral("pdf"))) {
-        if (!sheets.isValid())
-            throw CommandError{QStringLiteral("tarnwick: 一時フォルダーを作れません: %1").arg(sheets.errorString())};
-        options.outputFile = [&sheets](int row) { return setPdfSheetFile(sheets.path(), row); };
+        sheets.emplace();
+        if (!sheets->valid())
+            throw CommandError{QStringLiteral("tarnwick: 一時フォルダーを作れません: %1").arg(sheets->errorString())};
+        const QString folder = sheets->path();
+        options.outputFile = [folder](int row) { return setPdfSheetFile(folder, row); };
+        places.emplace(folder, QFileInfo(setPdf).fileName());
+        options.outputPlace = [&places](int row, const QString& where) { return places->placeOf(row, where); };
     }
     // Each drawing's line is out as soon as it ends, so an interrupted run
     // still shows what was done.
@@ -232,14 +269,32 @@ int runPlot(const Invocation& inv)
     bool setFailed = false;
     if (o.isSet(QStringLiteral("pdf")) && !options.dryRun) {
         // The sheets the host wrote, in list order; failed ones are left out.
-        const QList<SetPdfSheet> set = plottedSheets(report, session.drawingList(), session.infoGrid(), sheets.path());
+        const QList<SetPdfSheet> set = plottedSheets(report, session.drawingList(), session.infoGrid(), sheets->path());
+        // A set with sheets missing is no set: it goes beside the one asked
+        // for, which stays as it was.
+        const bool partial = !report.allDone();
+        const QString target = partial ? partialSetPdfFile(setPdf) : setPdf;
+        setFailed = partial; // the file asked for was not written
         if (set.isEmpty()) {
             *ctx.err << QStringLiteral("tarnwick: 印刷された図面がないので %1 は書きません").arg(setPdf) << Qt::endl;
             setFailed = true;
         } else {
+            // The drawings open now; when the host no longer answers, those open at the start.
+            QStringList open = options.openDrawings;
             try {
-                const int pages = writeSetPdf(set, setPdf);
-                *ctx.out << QStringLiteral("PDF: %1 (%2 ページ)").arg(setPdf).arg(pages) << '\n';
+                open = session.openDrawings();
+            } catch (const CommandError&) {
+            }
+            try {
+                const int pages = writeSetPdf(set, target, open);
+                if (partial)
+                    *ctx.err << QStringLiteral("tarnwick: 印刷できなかった図面があるので %1 は書かず、印刷できた %2 枚 (%3 ページ) を %4 に書きました")
+                                    .arg(setPdf)
+                                    .arg(set.size())
+                                    .arg(pages)
+                                    .arg(target)
+                             << Qt::endl;
+                *ctx.out << QStringLiteral("PDF: %1 (%2 ページ%3)").arg(target).arg(pages).arg(partial ? QStringLiteral(", 一部") : QString()) << '\n';
                 ctx.out->flush();
             } catch (const SetPdfError& e) {
                 *ctx.err << QStringLiteral("tarnwick: PDF を書けませんでした: %1").arg(e.message()) << Qt::endl;
@@ -249,8 +304,9 @@ int runPlot(const Invocation& inv)
     }
     if (!options.dryRun && !report.entries().isEmpty()) {
         const QString path = RunReport::stateFilePath(QStringLiteral("plot-runs.tsv"));
-        if (!report.appendTsv(path))
-            *ctx.err << QStringLiteral("tarnwick: %1 に記録できませんでした").arg(path) << Qt::endl;
+        QString why;
+        if (!report.appendTsv(path, &why))
+            *ctx.err << QStringLiteral("tarnwick: %1 に記録できませんでした: %2").arg(path, why) << Qt::endl;
     }
     return report.anyNotDone() || setFailed ? kExitFailure : kExitOk;
 }

@@ -5,6 +5,7 @@
 #include "config/programfiles.h"
 #include "config/textfile.h"
 #include "drawings/gridlayout.h"
+#include "drawings/opendrawings.h"
 #include "drawings/sorting.h"
 
 namespace cli {
@@ -83,6 +84,18 @@ bool Session::acquire(PlotChoicesNeeded choices)
         break;
     }
     return true;
+}
+
+QStringList Session::openDrawings()
+{
+    const host::Attachment attached = m_connector.attach();
+    if (!attached.app)
+        throw CommandError{QStringLiteral("tarnwick: 開いている図面を確かめられません: %1").arg(attached.cause)};
+    try {
+        return openDrawingFiles(*attached.app);
+    } catch (const host::HostError& e) {
+        throw CommandError{QStringLiteral("tarnwick: 開いている図面を確かめられません: %1").arg(e.message())};
+    }
 }
 
 const ListedLimits& Session::checkLimits()

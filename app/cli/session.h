@@ -60,6 +60,11 @@ public:
     const ListedLimits& checkLimits();
     const ListedLimits& limits() const { return m_limits; }
 
+    // The files of every drawing open in the host now (not only the listed
+    // ones): what no file the command writes may replace. Throws
+    // CommandError when the host cannot tell.
+    QStringList openDrawings();
+
     const tarnwick::TarnwickSettings& settings() const { return m_settings; }
     tarnwick::TarnwickSettings& settings() { return m_settings; }
     GridModel& drawingList() { return m_list; }

@@ -11,6 +11,7 @@
 #include "titleblock/writeback.h"
 
 #include "config/safefile.h"
+#include "config/writeguard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,14 +28,15 @@ Table asTable(const QList<QStringList>& records)
     return t;
 }
 
-void writeTsvFile(const QString& path, const Table& table)
+// open: the open drawings' files, which the table must not replace.
+void writeTsvFile(const QString& path, const Table& table, const QStringList& open)
 {
     QString text;
     QTextStream stream(&text);
     writeTsv(stream, table);
     stream.flush();
     try {
-        safefile::writeFile(path, text.toUtf8());
+        safefile::writeFile(writeguard::require(path, {open, {}}), text.toUtf8());
     } catch (const safefile::WriteError& e) {
         throw CommandError{QStringLiteral("cannot write %1: %2").arg(path, e.reason())};
     }
@@ -164,7 +166,7 @@ int runExport(const Invocation& inv)
     if (path == QLatin1String("-"))
         writeTsv(*ctx.out, table);
     else
-        writeTsvFile(path, table);
+        writeTsvFile(path, table, session.openDrawings());
     return kExitOk;
 }
 
@@ -214,8 +216,9 @@ int runUpdate(const Invocation& inv)
     out.flush();
     if (!options.dryRun) {
         const QString log = RunReport::stateFilePath(QStringLiteral("update-runs.tsv"));
-        if (!result.report.appendTsv(log))
-            *ctx.err << "cannot record the run in " << log << Qt::endl;
+        QString why;
+        if (!result.report.appendTsv(log, &why))
+            *ctx.err << "cannot record the run in " << log << ": " << why << Qt::endl;
     }
     *ctx.err << result.report.summary(options.dryRun ? QStringLiteral("更新予定") : QStringLiteral("更新")) << Qt::endl;
     if (result.end == WriteBackEnd::HostFailed)

@@ -32,7 +32,9 @@ QString faultForms()
         "  refuse-write=DRAWING:HANDLE:I            element I of its attributes refuses TextString writes\n"
         "  attributes-lower-bound=DRAWING:HANDLE:N  its attribute array starts at N\n"
         "  fail-variable=DRAWING:NAME               GetVariable(NAME) fails in that drawing\n"
-        "  hold-work=FILE                           every plot and save waits until FILE exists\n"
+        "  hold-work=FILE                           all work on the worker (plots, saves, measures,\n"
+        "                                           previews) waits until FILE exists\n"
+        "  hold-plots=FILE                          every plot and save waits until FILE exists\n"
         "  hold-after-work=FILE                     and after its work, until FILE exists or the host quits\n"
         "  answer-limit=BYTES                       answers larger than BYTES are refused as too large\n"
         "                                           for the bus (default 32 MiB)\n"
@@ -58,9 +60,11 @@ bool applyFault(cad::HostModel& model, const QString& spec, QString* error, Faul
             faults->deafPlots = true;
         return true;
     }
-    if ((kind == u"hold-work" || kind == u"hold-after-work") && eq >= 0) {
+    if ((kind == u"hold-work" || kind == u"hold-after-work" || kind == u"hold-plots") && eq >= 0) {
         if (faults)
-            (kind == u"hold-work" ? faults->holdWork : faults->holdAfterWork) = spec.mid(eq + 1); // a path may hold ':'
+            (kind == u"hold-work"    ? faults->holdWork
+             : kind == u"hold-plots" ? faults->holdPlots
+                                     : faults->holdAfterWork) = spec.mid(eq + 1); // a path may hold ':'
         return true;
     }
     if (kind == u"answer-limit" && eq >= 0) {

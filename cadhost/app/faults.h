@@ -18,6 +18,7 @@ struct Faults
 {
     QString holdWork;       // plots and saves wait until this file exists
     QString holdAfterWork;  // and after their work, until it exists or the host quits
+    QString holdPlots;      // plots and saves (not measures or previews) wait until this file exists
     qint64 answerLimit = 0; // answers larger than this are refused; 0: the bus's own bound
     bool deafPlots = false; // and a held plot does not hear the host quit
 };

@@ -74,11 +74,14 @@ void JobRunner::next()
         m_running = true;
         m_workFailure.clear();
         const bool deaf = m_deafHold && m_current.abandonable;
-        m_pool.start([this, deaf, work = std::move(started.work)] {
+        const bool held = !m_current.readsOnly && !m_holdPlots.isEmpty();
+        m_pool.start([this, deaf, held, work = std::move(started.work)] {
             QString failure;
             try {
                 if (!m_hold.isEmpty())
                     hold(m_hold, deaf ? nullptr : &m_cancel);
+                if (held)
+                    hold(m_holdPlots, &m_cancel);
                 work(m_cancel);
                 if (!m_holdAfter.isEmpty())
                     hold(m_holdAfter, &m_cancel);

@@ -45,6 +45,9 @@ public:
         // (a plot renders into memory and writes its files whole), so a
         // quitting host need not wait for it.
         bool abandonable = false;
+        // It only reads the drawing (a measure, a preview, a layout list):
+        // holdPlotsUntil() lets it through.
+        bool readsOnly = false;
     };
 
     explicit JobRunner(QObject* parent = nullptr);
@@ -74,6 +77,8 @@ public:
         m_hold = file;
         m_deafHold = deaf;
     }
+    // For tests: as holdWorkUntil, for plots and saves only.
+    void holdPlotsUntil(const QString& file) { m_holdPlots = file; }
     // For tests: every job's work, once it returned, waits until this file
     // exists or the host quits, as if the quit came just after the work
     // (after a save's rename) and before its end reached the owner.
@@ -95,6 +100,7 @@ private:
     QString m_hold;
     bool m_deafHold = false;
     QString m_holdAfter;
+    QString m_holdPlots;
     QString m_workFailure; // the worker's, read once its work has returned
     QThreadPool m_pool;
 };

@@ -4,6 +4,7 @@
 // configuration holds.
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -35,6 +36,9 @@ struct PlotJob
     // the plot then ends as failed, having sent and written nothing.
     const std::atomic<bool>* cancel = nullptr;
     QString layout; // a paper space layout by name; empty: model space
+    // Every open drawing's file, set by the host: a plot to a file must
+    // replace none of them.
+    QStringList openDrawings;
 };
 
 } // namespace cadcmd

@@ -207,9 +207,11 @@ JobRunner::Job LongCalls::plotJob(const std::shared_ptr<cad::Document>& doc, con
         std::shared_ptr<const cad::Document> drawing = std::move(copy);
         auto outcome = std::make_shared<std::pair<bool, QString>>(false, QString());
         JobRunner::Started started;
-        started.work = [drawing, job, plotter = m_plotter, outcome](const std::atomic<bool>& cancel) {
+        started.work = [drawing, job, plotter = m_plotter, outcome,
+                        open = cad::openDrawingFiles(*m_model)](const std::atomic<bool>& cancel) {
             cadcmd::PlotJob running = job;
             running.cancel = &cancel;
+            running.openDrawings = open;
             plotter->refresh(); // printers come and go between plots
             outcome->first = plotter->plot(*drawing, running, &outcome->second);
         };
@@ -292,6 +294,7 @@ void LongCalls::onWorker(const QList<std::shared_ptr<cad::Document>>& docs, cons
     JobRunner::Job j;
     j.activity = activity;
     j.abandonable = true; // it writes nothing
+    j.readsOnly = true;
     j.fail = [reply](const QString& why) { reply.fail(why); };
     j.start = [this, docs, work = std::move(work), reply]() -> JobRunner::Started {
         if (!m_plotter) {

@@ -189,14 +189,15 @@ void addDocumentRoutes(RouteTable& t)
         const QSize size(c.arg(4).toInt(), c.arg(5).toInt());
         if (!c.longCalls || !c.model().plotter)
             return {face->Preview(c.arg(0).toString(), c.arg(1).toString(), c.arg(2).toString(), c.arg(3).toDouble(),
-                                  size.width(), size.height())};
+                                  size.width(), size.height(), c.arg(6).toString())};
         // Rendered on the worker, as a plot is.
         const std::shared_ptr<cad::Document> doc = cad::beginDrawingCall(face);
         const cadcmd::PageSetup setup =
             cad::previewSetup(c.arg(0).toString(), c.arg(1).toString(), c.arg(2).toString(), c.arg(3).toDouble());
+        const QString layout = c.arg(6).toString();
         c.longCalls->onWorker(doc, QStringLiteral("previewing %1").arg(doc->name),
-                              [setup, size](const cad::Document& drawing, cad::PlotBackend& plotter) -> QVariantList {
-                                  return {cad::drawPreview(plotter, drawing, setup, size)};
+                              [setup, size, layout](const cad::Document& drawing, cad::PlotBackend& plotter) -> QVariantList {
+                                  return {cad::drawPreview(plotter, drawing, setup, size, layout)};
                               },
                               c.answerLater());
         return {};

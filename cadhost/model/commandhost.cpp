@@ -111,10 +111,11 @@ cadcmd::PageSetup previewSetup(const QString& device, const QString& paper, cons
     return setup;
 }
 
-QByteArray drawPreview(PlotBackend& plotter, const Document& doc, const cadcmd::PageSetup& setup, const QSize& size)
+QByteArray drawPreview(PlotBackend& plotter, const Document& doc, const cadcmd::PageSetup& setup, const QSize& size,
+                       const QString& layout)
 {
     QString error;
-    const std::optional<QByteArray> png = plotter.preview(doc, setup, size, &error);
+    const std::optional<QByteArray> png = plotter.preview(doc, setup, size, &error, layout);
     if (!png)
         throw host::HostError(QStringLiteral("プレビューを描けません: %1").arg(error));
     return *png;
@@ -153,7 +154,9 @@ bool DocumentCommandHost::plot(const cadcmd::PlotJob& job, QString* message)
         *message = QStringLiteral("this host has no plot devices");
         return false;
     }
-    return m_model.plotter->plot(m_doc, job, message);
+    cadcmd::PlotJob checked = job;
+    checked.openDrawings = openDrawingFiles(m_model);
+    return m_model.plotter->plot(m_doc, checked, message);
 }
 
 bool DocumentCommandHost::save(QString* message)

@@ -56,7 +56,9 @@ cadcmd::PageSetup previewSetup(const QString& device, const QString& paper, cons
                                double scale);
 // The preview as PNG bytes of at most size pixels; HostError with the
 // reason. Any thread, with a plotter of its own.
-QByteArray drawPreview(PlotBackend& plotter, const Document& doc, const cadcmd::PageSetup& setup, const QSize& size);
+// layout: a paper space layout by name; empty: model space.
+QByteArray drawPreview(PlotBackend& plotter, const Document& doc, const cadcmd::PageSetup& setup, const QSize& size,
+                       const QString& layout = QString());
 
 // The drawing's command line, made at its first use.
 cadcmd::CommandLine& commandLineOf(Document& doc);

@@ -121,4 +121,13 @@ std::shared_ptr<Document> HostModel::active() const
     return documents[activeIndex];
 }
 
+QStringList openDrawingFiles(const HostModel& model)
+{
+    QStringList files;
+    for (const std::shared_ptr<Document>& doc : model.documents)
+        if (doc && !doc->path.isEmpty())
+            files << doc->path;
+    return files;
+}
+
 } // namespace cad

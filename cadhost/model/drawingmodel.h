@@ -203,4 +203,7 @@ void appendLogged(QList<Command>& log, Command entry, qint64* dropped);
 // Splits an absolute path into DWGPREFIX (with trailing "/") and DWGNAME.
 void splitDrawingPath(const QString& absolutePath, QString* prefix, QString* name);
 
+// The files of the open drawings: what no plot to a file may replace.
+QStringList openDrawingFiles(const HostModel& model);
+
 } // namespace cad

@@ -344,12 +344,13 @@ public:
     }
 
     QByteArray Preview(const QString& device, const QString& paper, const QString& styleTable, double scale,
-                       qint32 width, qint32 height) override
+                       qint32 width, qint32 height, const QString& layout = QString()) override
     {
         HostModel& m = beginDrawingCall();
         if (!m.plotter)
             throw HostError(QStringLiteral("この CAD ホストはプレビューを描けません"));
-        return drawPreview(*m.plotter, *m_doc, previewSetup(device, paper, styleTable, scale), QSize(width, height));
+        return drawPreview(*m.plotter, *m_doc, previewSetup(device, paper, styleTable, scale), QSize(width, height),
+                           layout);
     }
 
     // A call that works on the drawing's geometry, up to that work.
@@ -364,6 +365,11 @@ public:
         m_s.callOn(m_doc);
         if (m_doc->failingVariables.contains(name.toUpper()))
             throw HostError(QStringLiteral("システム変数 %1 を読めません").arg(name));
+    }
+    QStringList Layouts() override
+    {
+        m_s.callOn(m_doc);
+        return layoutNames(*m_doc);
     }
 
 private:

@@ -47,12 +47,14 @@ public:
     }
     // The page a plot with this setup would give, as a PNG of at most
     // maxSize pixels; nullopt with the reason when it cannot be drawn.
+    // layout: a paper space layout by name (PLOT's layout answer); empty: model space.
     virtual std::optional<QByteArray> preview(const Document& doc, const cadcmd::PageSetup& setup, const QSize& maxSize,
-                                              QString* error)
+                                              QString* error, const QString& layout = QString())
     {
         (void)doc;
         (void)setup;
         (void)maxSize;
+        (void)layout;
         *error = QStringLiteral("this host cannot draw previews");
         return std::nullopt;
     }

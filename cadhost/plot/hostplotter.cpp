@@ -3,10 +3,10 @@
 #include "cupsjob.h"
 #include "dxfgeometry.h"
 #include "pdfplot.h"
-#include "plotoutput.h"
 
 #include "cadhost/model/drawingmodel.h"
 #include "config/safefile.h"
+#include "config/writeguard.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -202,7 +202,7 @@ bool HostPlotter::plot(const cad::Document& doc, const cadcmd::PlotJob& job, QSt
     if (!sheet)
         return failPlot(doc, job, message);
     // A refused file name fails before the drawing is rendered.
-    if (!job.outputFile.isEmpty() && !outputPath(doc, job.outputFile, message))
+    if (!job.outputFile.isEmpty() && !outputPath(doc, job, message))
         return failPlot(doc, job, message);
     // Made here, on the plot's thread, the first time the drawing is plotted.
     QString why;
@@ -269,7 +269,7 @@ std::optional<cad::DrawnExtents> HostPlotter::extents(const cad::Document& doc, 
 }
 
 std::optional<QByteArray> HostPlotter::preview(const cad::Document& doc, const cadcmd::PageSetup& setup,
-                                               const QSize& maxSize, QString* error)
+                                               const QSize& maxSize, QString* error, const QString& layout)
 {
     const std::optional<Sheet> sheet = sheetFor(setup, error);
     if (!sheet)
@@ -280,7 +280,9 @@ std::optional<QByteArray> HostPlotter::preview(const cad::Document& doc, const c
         return std::nullopt;
     }
     QByteArray png;
-    if (!render(doc, cadcmd::PlotJob{setup, {}}, *sheet, &png, error, &maxSize))
+    cadcmd::PlotJob job{setup, {}};
+    job.layout = layout;
+    if (!render(doc, job, *sheet, &png, error, &maxSize))
         return std::nullopt;
     return png;
 }
@@ -319,11 +321,21 @@ bool HostPlotter::render(const cad::Document& doc, const cadcmd::PlotJob& job, c
     return writePdf(input, &buffer, message, leftOut);
 }
 
-std::optional<QString> HostPlotter::outputPath(const cad::Document& doc, const QString& answer,
+std::optional<QString> HostPlotter::outputPath(const cad::Document& doc, const cadcmd::PlotJob& job,
                                                QString* message) const
 {
+    const QString& answer = job.outputFile;
     const QString path = QFileInfo(answer).isAbsolute() ? answer : doc.prefix + answer;
-    std::optional<QString> checked = checkOutputFile(path, {doc.path}, message);
+    // Only a new file or a regular file that holds no drawing takes a plot:
+    // a mistyped answer must not overwrite a drawing or block on a pipe.
+    QString why;
+    std::optional<QString> checked;
+    if (!QFileInfo(path).isAbsolute())
+        why = QStringLiteral("not an absolute path");
+    else
+        checked = writeguard::check(path, {QStringList{doc.path} + job.openDrawings, {}}, &why);
+    if (!checked)
+        *message = QStringLiteral("cannot plot to %1: %2").arg(path, why);
     if (checked && !m_options.plotFolder.isEmpty()) {
         const QFileInfo records(QDir(m_options.plotFolder).filePath(QStringLiteral("plots.tsv")));
         if (records.exists() && records.canonicalFilePath() == QFileInfo(*checked).canonicalFilePath()) {
@@ -343,7 +355,7 @@ bool HostPlotter::toFile(const cad::Document& doc, const cadcmd::PlotJob& job, c
         return false;
     }
     // Checked again: the name may have become something else while the plot rendered.
-    const std::optional<QString> path = outputPath(doc, job.outputFile, message);
+    const std::optional<QString> path = outputPath(doc, job, message);
     if (!path || !writeWhole(*path, pdf, message))
         return failPlot(doc, job, message);
     const QString outcome = QStringLiteral("written to %1").arg(*path);
@@ -466,7 +478,7 @@ bool HostPlotter::record(const cad::Document& doc, const cadcmd::PageSetup& setu
         return false;
     }
     try {
-        safefile::appendToFile(path, (line.join(u'\t') + u'\n').toUtf8());
+        safefile::appendToFile(writeguard::require(path), (line.join(u'\t') + u'\n').toUtf8());
         return true;
     } catch (const safefile::WriteError& e) {
         *error = QStringLiteral("cannot write %1").arg(e.message());

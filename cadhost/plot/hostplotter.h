@@ -44,7 +44,7 @@ public:
     bool plot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message) override;
     std::optional<cad::DrawnExtents> extents(const cad::Document& doc, QString* error) override;
     std::optional<QByteArray> preview(const cad::Document& doc, const cadcmd::PageSetup& setup, const QSize& maxSize,
-                                      QString* error) override;
+                                      QString* error, const QString& layout = QString()) override;
 
     static constexpr char16_t kPdfDevice[] = u"PDF";
 
@@ -67,7 +67,7 @@ private:
     // The page as PDF, or as a PNG of at most *previewSize pixels.
     bool render(const cad::Document& doc, const cadcmd::PlotJob& job, const Sheet& sheet, QByteArray* pdf,
                 QString* message, const QSize* previewSize = nullptr, LeftOut* leftOut = nullptr);
-    std::optional<QString> outputPath(const cad::Document& doc, const QString& answer, QString* message) const;
+    std::optional<QString> outputPath(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message) const;
     // Records a failed plot (not a cancelled one); false.
     bool failPlot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message);
     bool toFile(const cad::Document& doc, const cadcmd::PlotJob& job, const QByteArray& pdf, QString* message);

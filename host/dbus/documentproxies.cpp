@@ -128,12 +128,18 @@ void DocumentProxy::Activate()
 }
 
 QByteArray DocumentProxy::Preview(const QString& device, const QString& paper, const QString& styleTable,
-                                  double scale, qint32 width, qint32 height)
+                                  double scale, qint32 width, qint32 height, const QString& layout)
 {
     // Rendered on the host's worker, as a plot is.
-    return m_link->callLong(path(), Doc::Preview, {device, paper, styleTable, scale, width, height})
+    return m_link->callLong(path(), Doc::Preview, {device, paper, styleTable, scale, width, height, layout})
         .at(0)
         .toByteArray();
+}
+
+QStringList DocumentProxy::Layouts()
+{
+    // Answered once the geometry is built, on the host's worker when it is not yet.
+    return m_link->callLong(path(), Doc::Layouts, {}).at(0).toStringList();
 }
 
 } // namespace hostdbus

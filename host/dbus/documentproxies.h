@@ -50,7 +50,8 @@ public:
     host::CommandOutcome SendCommand(const QString& text) override;
     void Activate() override;
     QByteArray Preview(const QString& device, const QString& paper, const QString& styleTable, double scale,
-                       qint32 width, qint32 height) override;
+                       qint32 width, qint32 height, const QString& layout = QString()) override;
+    QStringList Layouts() override;
 
 private:
     quint64 m_id;

@@ -478,7 +478,10 @@ TEST_F(CommandLineTest, PlotLayoutAnswersTheLayoutPromptWithTheName)
     cad::InProcessConnector hostConnector(host);
     const CliRun dry = run({u"plot"_s, u"--style"_s, u"acad.ctb"_s, u"--layout"_s, u"Sheet 1"_s, u"--dry-run"_s},
                            &hostConnector);
-    EXPECT_EQ(dry.rc, cli::kExitOk) << dry.err.toStdString();
+    // The drawings have no such layout: the dry run fails each, as the host's plot would.
+    EXPECT_EQ(dry.rc, cli::kExitFailure) << dry.err.toStdString();
+    EXPECT_EQ(dry.out.count(u"\tfailed\t"_s), 3) << dry.out.toStdString();
+    EXPECT_TRUE(dry.out.contains(u"図面にはレイアウト \"Sheet 1\" がありません"_s)) << dry.out.toStdString();
     EXPECT_TRUE(dry.out.contains(u"PLOT\\rY\\rSheet 1\\rLaser\\rA4\\r"_s)) << dry.out.toStdString();
     EXPECT_FALSE(dry.out.contains(u"\\rmodel\\r"_s));
     for (const QStringList& args : {QStringList{u"--layout"_s, u""_s}, QStringList{u"--layout"_s, u"A\nY"_s},

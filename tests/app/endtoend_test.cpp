@@ -910,6 +910,20 @@ TEST(EndToEnd, WindowWithoutCupsPlotsThroughTheHostsPdfDevice)
         info.start(u"pdfinfo"_s, {set});
         ASSERT_TRUE(info.waitForFinished(30000));
         EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(u"Pages:           %1\n"_s.arg(ticked)));
+        // A file that leads to a drawing is refused before anything is plotted.
+        const QString copy = dir.filePath(u"copy.dxf"_s);
+        ASSERT_TRUE(QFile::copy(sampleDrawings().last(), copy));
+        const QByteArray copyBytes = fileBytes(copy);
+        const QString link = dir.filePath(u"to-drawing.pdf"_s);
+        ASSERT_TRUE(QFile::link(copy, link));
+        const QStringList plotsBefore = QDir(plotDir).entryList(QDir::Files);
+        dialogs.messages.clear();
+        dialogs.saveFileAnswer = link;
+        form.Button2SetPdf();
+        EXPECT_EQ(dialogs.messages,
+                  QStringList{u"%1 には書きません: refused: a link to the drawing file %2"_s.arg(link, copy)});
+        EXPECT_EQ(fileBytes(copy), copyBytes);
+        EXPECT_EQ(QDir(plotDir).entryList(QDir::Files), plotsBefore) << "nothing was plotted";
         // Cancelling the dialog plots nothing.
         dialogs.saveFileAnswer.clear();
         const QStringList before = QDir(plotDir).entryList({u"*.pdf"_s}, QDir::Files);

@@ -112,4 +112,36 @@ TEST_F(LayoutPlot, TheDrawingOffersItsLayoutsAndPlotRefusesOthers)
     EXPECT_FALSE(QFile::exists(plotted(1)));
 }
 
+// The host's preview takes the layout as PLOT's answer does: the title
+// block and the viewport's view, not model space; a layout the drawing
+// lacks is an error, as it fails the plot.
+TEST_F(LayoutPlot, APreviewDrawsTheLayoutItIsAskedFor)
+{
+    cad::InProcessConnector connector(m_model);
+    const host::Attachment attached = connector.attach();
+    ASSERT_TRUE(attached.app);
+    const auto doc = attached.app->Documents()->Item(host::Variant(qint32(0)));
+    EXPECT_EQ(doc->Layouts(), (QStringList{u"Sheet1"_s, u"Sheet2"_s}));
+    // The paper at 1:1, model space at 1:50 (as PLOT takes them).
+    const auto picture = [&](const QString& layout, double scale) {
+        return QImage::fromData(doc->Preview(u"PDF"_s, u"A3"_s, u"acad.ctb"_s, scale, 840, 840, layout));
+    };
+    const QImage model = picture(QString(), 50);
+    const QImage sheet = picture(u"SHEET1"_s, 1);
+    ASSERT_EQ(sheet.size(), QSize(840, 594));
+    ASSERT_EQ(model.size(), sheet.size());
+    // 2 px per mm: the title block's frame 10 mm in, the layer the viewport freezes.
+    int frame = 0;
+    for (int y = 100; y < 500; ++y)
+        for (int x = 17; x <= 23; ++x)
+            if (qGray(sheet.pixel(x, y)) < 160) {
+                ++frame;
+                break;
+            }
+    EXPECT_GT(frame, 390);
+    EXPECT_EQ(pdfprobe::count(sheet, pdfprobe::red), 0);
+    EXPECT_GT(pdfprobe::count(model, pdfprobe::red), 0) << "model space shows the frozen layer";
+    EXPECT_THROW(picture(u"Sheet9"_s, 1), host::HostError);
+}
+
 } // namespace

@@ -148,6 +148,15 @@ TEST_F(PlotOutput, FilesThatAreNoPlotsToBeAreRefusedAndLeftAsTheyWere)
              return o + QStringLiteral("/notes.txt");
          },
          QStringLiteral("the file holds a drawing")},
+        {"a drawing that starts with a byte order mark and comments",
+         [](const QString& o, const QString& d) {
+             QFile in(d);
+             QFile out(o + QStringLiteral("/commented.txt"));
+             if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+                 out.write("\xEF\xBB\xBF" "999\r\nsaved by hand\r\n999\r\n\r\n" + in.readAll());
+             return o + QStringLiteral("/commented.txt");
+         },
+         QStringLiteral("the file holds a drawing")},
         {"a pipe",
          [](const QString& o, const QString&) {
              ::mkfifo(QFile::encodeName(o + QStringLiteral("/pipe.pdf")).constData(), 0600);

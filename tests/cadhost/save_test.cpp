@@ -420,6 +420,26 @@ TEST_F(SaveFixture, ACancelledSaveChangesNoFile)
     }
 }
 
+TEST_F(SaveFixture, ABakThatLeadsToAnotherDrawingIsNotReplaced)
+{
+    auto other = open("r12_by_hand.dxf");
+    auto doc = open("titles_r2018.dxf");
+    const QByteArray otherBytes = fileBytes(other->path);
+    const QByteArray docBytes = fileBytes(doc->path);
+    const QString backup = cad::backupPathOf(doc->path);
+    ASSERT_TRUE(QFile::link(other->path, backup));
+    apply(*doc, {0, u"ZTITLE"_s, u"新しい題"_s});
+    try {
+        cad::saveDrawing(m_model, indexOf(doc));
+        ADD_FAILURE() << "saved over the link";
+    } catch (const host::HostError& e) {
+        EXPECT_EQ(e.message(), u"%1 に保存できません: %2: a link to the drawing file %3"_s.arg(doc->path, backup, other->path));
+    }
+    EXPECT_EQ(fileBytes(other->path), otherBytes);
+    EXPECT_EQ(fileBytes(doc->path), docBytes);
+    EXPECT_TRUE(QFileInfo(backup).isSymLink());
+}
+
 TEST_F(SaveFixture, ADrawingOpenedThroughALinkIsSavedWhereTheLinkPoints)
 {
     const QString real = m_dir.filePath(u"real"_s);

@@ -217,7 +217,7 @@ TEST_F(Control, APreviewLargerThanAnAnswerMayBeIsRefusedWithTheReason)
         << m_host.errorOutput().toStdString();
     const auto preview = [&](int size) {
         return callAt(QStringLiteral("/Documents/1"), cadproto::Document::Preview,
-                      {QStringLiteral("PDF"), QStringLiteral("A3"), QString(), 1.0, size, size});
+                      {QStringLiteral("PDF"), QStringLiteral("A3"), QString(), 1.0, size, size, QString()});
     };
     const QDBusMessage small = preview(16);
     ASSERT_EQ(small.type(), QDBusMessage::ReplyMessage) << small.errorMessage().toStdString();

@@ -239,7 +239,7 @@ TEST_F(LongCalls, PreviewsAndExtentsRunOnTheWorkerWhileOtherCallsAreAnswered)
     startHost();
     const QDBusPendingCall preview = m_connection.asyncCall(
         message(QStringLiteral("/Documents/1"), cadproto::Document::Preview,
-                {QStringLiteral("PDF"), QStringLiteral("A3"), QString(), 1.0, 64, 64}),
+                {QStringLiteral("PDF"), QStringLiteral("A3"), QString(), 1.0, 64, 64, QString()}),
         kNoTimeout);
     const QDBusPendingCall extmin = m_connection.asyncCall(
         message(QStringLiteral("/Documents/1"), cadproto::Document::GetVariable, {QStringLiteral("EXTMIN")}),

@@ -1,0 +1,203 @@
+#include "writeguard.h"
+
+#include "safefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace writeguard {
+namespace {
+
+// Enough for any run of 999 comments a real drawing begins with.
+constexpr qsizetype kHeadBytes = 64 * 1024;
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
+}
+
+bool statOf(const QString& path, struct stat* st)
+{
+    return ::stat(QFile::encodeName(path).constData(), st) == 0;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The file's first bytes; opened without blocking, so that a file that
+// became a pipe since it was looked at cannot hang the check.
+bool headOf(const QString& path, QByteArray* head, bool* complete, int* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok)
+        *error = EINVAL;
+    if (ok) {
+        head->resize(kHeadBytes);
+        qsizetype got = 0;
+        while (got < kHeadBytes) {
+            const ssize_t n = ::read(fd, head->data() + got, size_t(kHeadBytes - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                *error = errno;
+                break;
+            }
+            got += n;
+        }
+        head->resize(got);
+        *complete = got < kHeadBytes || st.st_size <= kHeadBytes;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The path with its folder's links resolved and the name kept as it is.
+QString placeOf(const QString& absolute)
+{
+    const QFileInfo info(absolute);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(absolute) : QDir(folder).filePath(info.fileName());
+}
+
+} // namespace
+
+bool hasDrawingName(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    for (const char* ext : {"dxf", "dwg", "dwt", "dxb", "bak"}) {
+        if (suffix.compare(QLatin1String(ext), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool startsAsDrawing(const QByteArray& head, bool complete)
+{
+    if (head.startsWith("AutoCAD Binary DXF") || head.startsWith("AutoCAD DXB"))
+        return true;
+    // DWG: "AC1012", "AC1032", the old "AC1.50" and "AC2.10".
+    if (head.size() >= 6 && (head.startsWith("AC10") || head.startsWith("AC1.") || head.startsWith("AC2.")))
+        return true;
+    qsizetype pos = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    // Blank lines and spaces before the first group code are let through.
+    while (pos < head.size() && std::isspace(static_cast<unsigned char>(head[pos])))
+        ++pos;
+    const auto nextLine = [&](QByteArray* line) {
+        const qsizetype end = head.indexOf('\n', pos);
+        if (end < 0)
+            return false; // the line may go on past what was read
+        *line = head.mid(pos, end - pos).trimmed();
+        pos = end + 1;
+        return true;
+    };
+    bool comments = false;
+    QByteArray code, value;
+    while (nextLine(&code)) {
+        if (!nextLine(&value))
+            break;
+        if (code == "999") { // a comment group: the file may still begin as a DXF
+            comments = true;
+            continue;
+        }
+        return code == "0" && value.compare("SECTION", Qt::CaseInsensitive) == 0;
+    }
+    // The bytes ran out among comments: a drawing may follow them.
+    return comments && !complete;
+}
+
+std::optional<QString> check(const QString& given, const Options& options, QString* reason)
+{
+    const auto refuse = [&](const QString& why) {
+        *reason = why;
+        return std::nullopt;
+    };
+    if (given.isEmpty())
+        return refuse(QStringLiteral("no file name"));
+    const QString path = QFileInfo(given).absoluteFilePath();
+    const auto mayReplace = [&](const QString& file) {
+        for (const QString& allowed : options.mayReplace) {
+            if (!allowed.isEmpty() && placeOf(QFileInfo(allowed).absoluteFilePath()) == file)
+                return true;
+        }
+        return false;
+    };
+    const bool namedAllowed = mayReplace(placeOf(path));
+    if (!namedAllowed && hasDrawingName(path))
+        return refuse(QStringLiteral("the name is a drawing's"));
+
+    struct stat link {};
+    if (::lstat(QFile::encodeName(path).constData(), &link) != 0) {
+        if (errno != ENOENT)
+            return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        // A new file: its folder must be there.
+        struct stat folder {};
+        const QString parent = QFileInfo(path).absolutePath();
+        if (!statOf(parent, &folder) || !S_ISDIR(folder.st_mode))
+            return refuse(QStringLiteral("no folder %1").arg(parent));
+        return placeOf(path);
+    }
+
+    QString target = placeOf(path);
+    struct stat st = link;
+    if (S_ISLNK(link.st_mode)) {
+        target = QFileInfo(path).canonicalFilePath();
+        if (target.isEmpty() || !statOf(target, &st))
+            return refuse(QStringLiteral("a link to nothing"));
+    }
+    if (!S_ISREG(st.st_mode))
+        return refuse(S_ISLNK(link.st_mode) ? QStringLiteral("a link to %1").arg(kindOf(st.st_mode)) : kindOf(st.st_mode));
+    if (mayReplace(target))
+        return target;
+    if (S_ISLNK(link.st_mode) && hasDrawingName(target))
+        return refuse(QStringLiteral("a link to the drawing file %1").arg(target));
+    for (const QString& drawing : options.openDrawings) {
+        struct stat d {};
+        if (!drawing.isEmpty() && statOf(drawing, &d) && sameFile(st, d))
+            return refuse(S_ISLNK(link.st_mode) ? QStringLiteral("a link to the drawing %1").arg(drawing)
+                                                : QStringLiteral("it is the drawing %1").arg(drawing));
+    }
+    QByteArray head;
+    bool complete = true;
+    if (int e = 0; !headOf(target, &head, &complete, &e))
+        return refuse(QStringLiteral("cannot be read to see what it holds: %1").arg(QString::fromLocal8Bit(std::strerror(e))));
+    if (startsAsDrawing(head, complete))
+        return refuse(S_ISLNK(link.st_mode) ? QStringLiteral("a link to %1, which holds a drawing").arg(target)
+                                            : QStringLiteral("the file holds a drawing"));
+    return target;
+}
+
+QString require(const QString& path, const Options& options)
+{
+    QString reason;
+    const std::optional<QString> target = check(path, options, &reason);
+    if (!target)
+        throw safefile::WriteError(path, QStringLiteral("refused: ") + reason);
+    return *target;
+}
+
+} // namespace writeguard
