@@ -171,6 +171,14 @@ TEST_F(Control, ModelStateOfADrawingTooLargeForOneAnswerIsCutAndSaysSo)
     EXPECT_GT(listed, 0);
     EXPECT_EQ(listed + doc[u"entitiesLeftOut"].toInteger(), kEntities);
     EXPECT_GT(doc[u"entitiesLeftOut"].toInteger(), 0);
+    // Introspection, which Qt answers, names a bounded number of entities.
+    QDBusMessage introspect = QDBusMessage::createMethodCall(
+        QLatin1String(host::kHostProgId), QStringLiteral("/Documents/1/Entities"),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QString xml = m_connection.call(introspect).arguments().value(0).toString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<node name=\"9999\"/>")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("<node name=\"10000\"/>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("and 50000 more"))) << xml.right(200).toStdString();
     expectServing();
 }
 
