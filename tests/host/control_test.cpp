@@ -5,6 +5,7 @@
 
 #include "dxffixture.h"
 #include "host/attach.h"
+#include "host/dbus/dbushostconnector.h"
 #include "pagetypes.h"
 #include "protocol.h"
 
@@ -294,6 +295,26 @@ TEST_F(ControlOnASmallBus, NoAnswerOverTheHostsBoundCostsItTheBus)
             << reply.errorName().toStdString() << ": " << reply.errorMessage().toStdString();
         expectServing();
     }
+    // The page ends early, so a scan goes on with the next one.
+    const QDBusMessage page = callAt(QStringLiteral("/Documents/1/ModelSpace"), cadproto::ModelSpace::Page,
+                                     {qint32(0), qint32(3000)});
+    ASSERT_EQ(page.type(), QDBusMessage::ReplyMessage) << page.errorMessage().toStdString();
+    const qsizetype size = page.arguments().value(2).toByteArray().size();
+    EXPECT_GT(size, 0);
+    EXPECT_LT(size, 3000);
+    // And the link's scan reads every title block through such pages.
+    host::DBusHostConnector connector(m_connection);
+    const auto a = connector.attach();
+    ASSERT_EQ(a.status, host::AttachStatus::Attached);
+    auto space = a.app->ActiveDocument()->ModelSpace();
+    int titles = 0;
+    for (qint32 k = 0, n = space->Count(); k < n; ++k) {
+        auto ref = host::queryInterface<host::IAcadBlockReference>(space->Item(host::Variant(k)));
+        const host::Variant attributes = ref->GetAttributes();
+        auto att = host::queryInterface<host::IAcadAttributeReference>(attributes.array().items.at(0).object());
+        titles += att->TextString().size() == 200;
+    }
+    EXPECT_EQ(titles, 3000);
 }
 
 } // namespace
