@@ -21,11 +21,21 @@ QString fragment(const QString& interface)
     return QString();
 }
 
+// Introspection names at most this many children (the rest in a comment):
+// a drawing of millions of entities would make an answer too large for the
+// bus, and the answer is Qt's to send, past the service's own bound.
+constexpr qsizetype kMaxIntrospectedChildren = 10000;
+
 QString childNodes(qsizetype count)
 {
     QString xml;
-    for (qsizetype i = 0; i < count; ++i)
+    for (qsizetype i = 0; i < qMin(count, kMaxIntrospectedChildren); ++i)
         xml += QStringLiteral("  <node name=\"%1\"/>\n").arg(i);
+    if (count > kMaxIntrospectedChildren)
+        xml += QStringLiteral("  <!-- and %1 more, %2 to %3 -->\n")
+                   .arg(count - kMaxIntrospectedChildren)
+                   .arg(kMaxIntrospectedChildren)
+                   .arg(count - 1);
     return xml;
 }
 

@@ -22,7 +22,8 @@ namespace Blk = cadproto::BlockReference;
 namespace Att = cadproto::AttributeReference;
 
 // ModelSpace.Page answers at most this many at once, whatever is asked, and
-// ends a page once its block references take this many bytes (long texts).
+// ends a page once its block references take this many bytes (long texts),
+// or a quarter of what an answer may hold when that is less.
 constexpr qint32 kMaxEntityPage = 50000;
 constexpr qint64 kMaxPageBytes = qint64(8) << 20;
 
@@ -136,11 +137,12 @@ QVariantList modelSpacePage(CallContext& c)
     auto space = c.self<IAcadModelSpace>();
     const qint32 total = space->Count();
     const qint32 end = first < total ? first + qMin(count, total - first) : first;
+    const qint64 maxBytes = qMin(kMaxPageBytes, c.answerLimit / 4);
     PageBuilder page;
     page.nameIndex.reserve(end - first);
     page.query.reserve(end - first);
     for (qint32 k = first; k < end; ++k)
-        if (!page.add(k, space->Item(Variant(k))) || page.bytes > kMaxPageBytes)
+        if (!page.add(k, space->Item(Variant(k))) || page.bytes > maxBytes)
             break;
     return {total, page.names, page.nameIndex, page.query, QVariant::fromValue(page.blocks),
             QVariant::fromValue(page.errors)};

@@ -5,6 +5,7 @@
 
 #include "dxffixture.h"
 #include "host/attach.h"
+#include "host/dbus/dbushostconnector.h"
 #include "pagetypes.h"
 #include "protocol.h"
 
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace fixture;
 
 namespace {
@@ -25,11 +28,15 @@ namespace {
 class Control : public ::testing::Test
 {
 protected:
+    // The bus daemon's message limit; 0: its own.
+    virtual qint64 busMessageLimit() const { return 0; }
+
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(m_bus.isRunning()) << m_bus.error().toStdString();
-        m_connection = m_bus.connect();
+        m_bus = std::make_unique<PrivateBus>(QString(), busMessageLimit());
+        ASSERT_TRUE(m_bus->isRunning()) << m_bus->error().toStdString();
+        m_connection = m_bus->connect();
         ASSERT_TRUE(m_connection.isConnected());
     }
 
@@ -93,7 +100,7 @@ protected:
 
     qint64 m_lastStateBytes = 0;
     QTemporaryDir m_dir;
-    PrivateBus m_bus;
+    std::unique_ptr<PrivateBus> m_bus;
     QDBusConnection m_connection{QString()};
     CadHostProcess m_host;
 };
@@ -101,7 +108,7 @@ protected:
 TEST_F(Control, EveryCallNamesADrawingByTheNumberListDrawingsGives)
 {
     // GIVEN three drawings, two of them opened at the host, and the middle one closed
-    ASSERT_TRUE(m_host.start(m_bus.address(), {drawing(QStringLiteral("A1.dxf"))}))
+    ASSERT_TRUE(m_host.start(m_bus->address(), {drawing(QStringLiteral("A1.dxf"))}))
         << m_host.errorOutput().toStdString();
     QList<int> opened;
     for (const QString& name : {QStringLiteral("B2.dxf"), QStringLiteral("C3.dxf")}) {
@@ -160,7 +167,7 @@ TEST_F(Control, ModelStateOfADrawingTooLargeForOneAnswerIsCutAndSaysSo)
 {
     constexpr qint64 kLimit = 1 << 20;
     constexpr int kEntities = 60000;
-    ASSERT_TRUE(m_host.start(m_bus.address(), {QStringLiteral("--generate"), QStringLiteral("1x%1").arg(kEntities),
+    ASSERT_TRUE(m_host.start(m_bus->address(), {QStringLiteral("--generate"), QStringLiteral("1x%1").arg(kEntities),
                                                QStringLiteral("--fault"),
                                                QStringLiteral("answer-limit=%1").arg(kLimit)}))
         << m_host.errorOutput().toStdString();
@@ -171,12 +178,20 @@ TEST_F(Control, ModelStateOfADrawingTooLargeForOneAnswerIsCutAndSaysSo)
     EXPECT_GT(listed, 0);
     EXPECT_EQ(listed + doc[u"entitiesLeftOut"].toInteger(), kEntities);
     EXPECT_GT(doc[u"entitiesLeftOut"].toInteger(), 0);
+    // Introspection, which Qt answers, names a bounded number of entities.
+    QDBusMessage introspect = QDBusMessage::createMethodCall(
+        QLatin1String(host::kHostProgId), QStringLiteral("/Documents/1/Entities"),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QString xml = m_connection.call(introspect).arguments().value(0).toString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<node name=\"9999\"/>")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("<node name=\"10000\"/>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("and 50000 more"))) << xml.right(200).toStdString();
     expectServing();
 }
 
 TEST_F(Control, TheCommandLogIsBoundedInBytesAndAlwaysFitsTheBus)
 {
-    ASSERT_TRUE(m_host.start(m_bus.address(), {drawing(QStringLiteral("A1.dxf"))}))
+    ASSERT_TRUE(m_host.start(m_bus->address(), {drawing(QStringLiteral("A1.dxf"))}))
         << m_host.errorOutput().toStdString();
     // More than the bus takes in one answer had the log kept every line:
     // 2,300 commands of 64 Ki characters, each logged twice (as sent, as echoed).
@@ -211,7 +226,7 @@ TEST_F(Control, APreviewLargerThanAnAnswerMayBeIsRefusedWithTheReason)
     QList<Entity> lines;
     for (int i = 0; i < 50; ++i)
         lines << line(QString::number(16 + i, 16));
-    ASSERT_TRUE(m_host.start(m_bus.address(), {drawing(QStringLiteral("A1.dxf"), lines), QStringLiteral("--plot-dir"),
+    ASSERT_TRUE(m_host.start(m_bus->address(), {drawing(QStringLiteral("A1.dxf"), lines), QStringLiteral("--plot-dir"),
                                                m_dir.path(), QStringLiteral("--fault"),
                                                QStringLiteral("answer-limit=%1").arg(kLimit)}))
         << m_host.errorOutput().toStdString();
@@ -228,6 +243,78 @@ TEST_F(Control, APreviewLargerThanAnAnswerMayBeIsRefusedWithTheReason)
     EXPECT_TRUE(large.errorMessage().contains(QStringLiteral("Preview"))) << large.errorMessage().toStdString();
     EXPECT_TRUE(large.errorMessage().contains(QString::number(kLimit))) << large.errorMessage().toStdString();
     expectServing();
+}
+
+// The count of an answer's bytes holds against a real bus: on a bus that
+// takes messages of at most 1 MiB (and drops a client that sends a larger
+// one), a host whose bound is just under it answers every call that could
+// grow past it, and stays on the bus.
+class ControlOnASmallBus : public Control
+{
+protected:
+    static constexpr qint64 kBusLimit = 1 << 20;
+    qint64 busMessageLimit() const override { return kBusLimit; }
+};
+
+TEST_F(ControlOnASmallBus, NoAnswerOverTheHostsBoundCostsItTheBus)
+{
+    // The message's header and the error text fit in what is left.
+    const qint64 bound = kBusLimit - 16 * 1024;
+    QList<Entity> entities;
+    for (int i = 0; i < 3000; ++i)
+        entities << insert(QString::number(0x100 + i, 16), QStringLiteral("TITLE"),
+                           {{QStringLiteral("ZTITLE"), QString(200, QChar(0x3042 + i % 80))}});
+    ASSERT_TRUE(m_host.start(m_bus->address(), {drawing(QStringLiteral("A1.dxf"), entities),
+                                                QStringLiteral("--plot-dir"), m_dir.path(), QStringLiteral("--fault"),
+                                                QStringLiteral("answer-limit=%1").arg(bound)}))
+        << m_host.errorOutput().toStdString();
+    const QString text = QString(16 * 1024 - 1, QChar(0x3042)) + u'\r';
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(callAt(QStringLiteral("/Documents/1"), cadproto::Document::SendCommand, {text}).type(),
+                  QDBusMessage::ReplyMessage);
+
+    struct Case
+    {
+        const char* what;
+        QString path;
+        cadproto::Method method;
+        QVariantList args;
+    };
+    const Case cases[] = {
+        {"ModelState", cadproto::str(cadproto::kControlPath), cadproto::Control::ModelState, {}},
+        {"CommandLog", cadproto::str(cadproto::kControlPath), cadproto::Control::CommandLog, {}},
+        {"a page of every entity", QStringLiteral("/Documents/1/ModelSpace"), cadproto::ModelSpace::Page,
+         {qint32(0), qint32(3000)}},
+        {"a large preview", QStringLiteral("/Documents/1"), cadproto::Document::Preview,
+         {QStringLiteral("PDF"), QStringLiteral("A3"), QString(), 1.0, 4000, 4000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDBusMessage reply = callAt(c.path, c.method, c.args);
+        EXPECT_TRUE(reply.type() == QDBusMessage::ReplyMessage || reply.errorName() == QLatin1String(cadproto::kErrorName))
+            << reply.errorName().toStdString() << ": " << reply.errorMessage().toStdString();
+        expectServing();
+    }
+    // The page ends early, so a scan goes on with the next one.
+    const QDBusMessage page = callAt(QStringLiteral("/Documents/1/ModelSpace"), cadproto::ModelSpace::Page,
+                                     {qint32(0), qint32(3000)});
+    ASSERT_EQ(page.type(), QDBusMessage::ReplyMessage) << page.errorMessage().toStdString();
+    const qsizetype size = page.arguments().value(2).toByteArray().size();
+    EXPECT_GT(size, 0);
+    EXPECT_LT(size, 3000);
+    // And the link's scan reads every title block through such pages.
+    host::DBusHostConnector connector(m_connection);
+    const auto a = connector.attach();
+    ASSERT_EQ(a.status, host::AttachStatus::Attached);
+    auto space = a.app->ActiveDocument()->ModelSpace();
+    int titles = 0;
+    for (qint32 k = 0, n = space->Count(); k < n; ++k) {
+        auto ref = host::queryInterface<host::IAcadBlockReference>(space->Item(host::Variant(k)));
+        const host::Variant attributes = ref->GetAttributes();
+        auto att = host::queryInterface<host::IAcadAttributeReference>(attributes.array().items.at(0).object());
+        titles += att->TextString().size() == 200;
+    }
+    EXPECT_EQ(titles, 3000);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ constexpr int kWaitMs = 20000; // an upper bound on waits, never a sleep
 
 } // namespace
 
-PrivateBus::PrivateBus(const QString& serviceDir)
+PrivateBus::PrivateBus(const QString& serviceDir, qint64 maxMessageBytes)
 {
     const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
     QFile file(config);
@@ -30,6 +30,8 @@ PrivateBus::PrivateBus(const QString& serviceDir)
         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>");
     if (!serviceDir.isEmpty())
         xml += QStringLiteral("<servicedir>%1</servicedir>").arg(serviceDir.toHtmlEscaped());
+    if (maxMessageBytes > 0)
+        xml += QStringLiteral("<limit name=\"max_message_size\">%1</limit>").arg(maxMessageBytes);
     xml += QStringLiteral("</busconfig>\n");
     file.write(xml.toUtf8());
     file.close();

@@ -14,7 +14,9 @@ class PrivateBus
 {
 public:
     // serviceDir: a folder of .service files the bus may activate, or empty.
-    explicit PrivateBus(const QString& serviceDir = QString());
+    // maxMessageBytes: the daemon's max_message_size (0: its default); a
+    // client that sends a larger message is disconnected by the bus.
+    explicit PrivateBus(const QString& serviceDir = QString(), qint64 maxMessageBytes = 0);
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
