@@ -35,11 +35,6 @@ QPointF linear(const QTransform& t, double x, double y)
     return QPointF(t.m11() * x + t.m21() * y, t.m12() * x + t.m22() * y);
 }
 
-// Device units per item unit along the transform's more stretched axis.
-double stretch(const QTransform& t)
-{
-    return std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
-}
 
 
 } // namespace
@@ -329,7 +324,7 @@ std::optional<Dashes> DrawingPainter::dashesOf(const Item& it, const Context& ct
     DashPattern pattern = itemPattern(m_g, it, resolveLinetype(m_g, it, layer, ctx.byBlockLinetype));
     if (ctx.linetypeFactor != 1 && !pattern.continuous())
         pattern = pattern.scaled(ctx.linetypeFactor);
-    const double scale = stretch(ctx.toDevice);
+    const double scale = stretchOf(ctx.toDevice);
     if (pattern.continuous() || !(scale > 0))
         return std::nullopt;
     DashLimits limits;
@@ -729,7 +724,7 @@ void DrawingPainter::textLine(const TextBlock& block, QPointF anchor, double rot
     }
     if (block.strokes.empty())
         return;
-    const double scale = stretch(local);
+    const double scale = stretchOf(local);
     for (const TextStroke& line : block.strokes) {
         DevicePath path(local);
         path.moveTo(line.from);

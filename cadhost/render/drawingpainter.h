@@ -3,7 +3,8 @@
 // Paints a drawing's model space geometry with QPainter in device
 // coordinates, resolving layers, by-layer and by-block colours, lineweights
 // and linetypes (dashed as linetype.h fits them), blocks, and the plot style
-// table.
+// table. Everything is cut to a room around the page in doubles before the
+// painter sees it (pageclip.h), so any drawing gives a page of small numbers.
 
 #include "dxfgeometry.h"
 #include "fontresolver.h"
