@@ -104,10 +104,12 @@ DrawingPainter::~DrawingPainter() = default;
 bool DrawingPainter::paint(QPainter& painter, const QTransform& worldToDevice, QString* error)
 {
     m_painter = &painter;
-    // Room around the page for what crosses its edge: as large again on
-    // every side, so that a line cut there ends well off the paper.
+    // Room around the page for what crosses its edge: the page's longer side
+    // on every side, more than half the widest pen, so that a line cut there
+    // ends, cap and all, off the paper.
     const QRectF page = painter.window();
-    m_page = page.adjusted(-page.width(), -page.height(), page.width(), page.height());
+    const double room = std::max(page.width(), page.height());
+    m_page = page.adjusted(-room, -room, room, room);
     m_widestPen = std::hypot(page.width(), page.height());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

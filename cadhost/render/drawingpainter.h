@@ -104,7 +104,7 @@ private:
     PaintOptions m_o;
     QPainter* m_painter = nullptr; // null while extents are measured
     Box m_bounds;
-    QRectF m_page;           // device units: the page and as much again around it, where drawing is cut
+    QRectF m_page;           // device units: the page and its longer side around it, where drawing is cut
     double m_widestPen = 1;  // the page's diagonal
     std::map<QString, int> m_leftOut;
     const FontResolver* m_fonts = nullptr;
