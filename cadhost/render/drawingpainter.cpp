@@ -36,11 +36,6 @@ QPointF linear(const QTransform& t, double x, double y)
     return QPointF(t.m11() * x + t.m21() * y, t.m12() * x + t.m22() * y);
 }
 
-// Device units per item unit along the transform's more stretched axis.
-double stretch(const QTransform& t)
-{
-    return std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
-}
 
 
 } // namespace
@@ -110,10 +105,12 @@ DrawingPainter::~DrawingPainter() = default;
 bool DrawingPainter::paint(QPainter& painter, const QTransform& worldToDevice, QString* error)
 {
     m_painter = &painter;
-    // Room around the page for what crosses its edge: as large again on
-    // every side, so that a line cut there ends well off the paper.
+    // Room around the page for what crosses its edge: the page's longer side
+    // on every side, more than half the widest pen, so that a line cut there
+    // ends, cap and all, off the paper.
     const QRectF page = painter.window();
-    m_page = page.adjusted(-page.width(), -page.height(), page.width(), page.height());
+    const double room = std::max(page.width(), page.height());
+    m_page = page.adjusted(-room, -room, room, room);
     m_widestPen = std::hypot(page.width(), page.height());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -330,7 +327,7 @@ std::optional<Dashes> DrawingPainter::dashesOf(const Item& it, const Context& ct
     DashPattern pattern = itemPattern(m_g, it, resolveLinetype(m_g, it, layer, ctx.byBlockLinetype));
     if (ctx.linetypeFactor != 1 && !pattern.continuous())
         pattern = pattern.scaled(ctx.linetypeFactor);
-    const double scale = stretch(ctx.toDevice);
+    const double scale = stretchOf(ctx.toDevice);
     if (pattern.continuous() || !(scale > 0))
         return std::nullopt;
     DashLimits limits;
@@ -729,7 +726,7 @@ void DrawingPainter::textLine(const TextBlock& block, QPointF anchor, double rot
     }
     if (block.strokes.empty())
         return;
-    const double scale = stretch(local);
+    const double scale = stretchOf(local);
     for (const TextStroke& line : block.strokes) {
         DevicePath path(local);
         path.moveTo(line.from);

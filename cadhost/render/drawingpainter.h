@@ -3,7 +3,8 @@
 // Paints a drawing's model space geometry with QPainter in device
 // coordinates, resolving layers, by-layer and by-block colours, lineweights
 // and linetypes (dashed as linetype.h fits them), blocks, and the plot style
-// table.
+// table. Everything is cut to a room around the page in doubles before the
+// painter sees it (pageclip.h), so any drawing gives a page of small numbers.
 
 #include "dxfgeometry.h"
 #include "fontresolver.h"
@@ -103,7 +104,7 @@ private:
     PaintOptions m_o;
     QPainter* m_painter = nullptr; // null while extents are measured
     Box m_bounds;
-    QRectF m_page;           // device units: the page and as much again around it, where drawing is cut
+    QRectF m_page;           // device units: the page and its longer side around it, where drawing is cut
     double m_widestPen = 1;  // the page's diagonal
     std::map<QString, int> m_leftOut;
     const FontResolver* m_fonts = nullptr;

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <iterator>
+#include <random>
 #include <utility>
 
 namespace {
@@ -206,6 +208,98 @@ TEST_P(PageBounds, APreviewOfTheSameDrawingShowsTheRest)
     const QImage image = QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(image.isNull());
     EXPECT_GT(pdfprobe::count(image, pdfprobe::red), 700);
+}
+
+// Entities and viewports whose numbers are drawn from the far ends of the
+// doubles, in every mix: a seeded sequence, the same each run.
+class FarNumbers
+{
+public:
+    explicit FarNumbers(unsigned seed) : m_random(seed) {}
+
+    QByteArray entity()
+    {
+        switch (pick(9)) {
+        case 0: return groups({{0, "LINE"}, {8, "0"}, {10, n()}, {20, n()}, {11, n()}, {21, n()}});
+        case 1: return groups({{0, "CIRCLE"}, {8, "0"}, {10, n()}, {20, n()}, {40, n()}});
+        case 2: return groups({{0, "ARC"}, {8, "0"}, {10, n()}, {20, n()}, {40, n()}, {50, n()}, {51, n()}});
+        case 3:
+            return groups({{0, "ELLIPSE"}, {8, "0"}, {10, n()}, {20, n()}, {11, n()}, {21, n()}, {40, n()},
+                           {41, n()}, {42, n()}});
+        case 4: return groups({{0, "TEXT"}, {8, "0"}, {10, n()}, {20, n()}, {40, n()}, {41, n()}, {50, n()}, {1, "T"}});
+        case 5:
+            return groups({{0, "LWPOLYLINE"}, {8, "0"}, {90, "3"}, {70, "1"}, {43, n()}, {10, n()}, {20, n()},
+                           {42, n()}, {10, n()}, {20, n()}, {10, n()}, {20, n()}});
+        case 6:
+            return groups({{0, "SOLID"}, {8, "0"}, {10, n()}, {20, n()}, {11, n()}, {21, n()}, {12, n()}, {22, n()},
+                           {13, n()}, {23, n()}});
+        case 7:
+            return groups({{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, n()}, {20, n()}, {41, n()}, {42, n()},
+                           {50, n()}});
+        default:
+            return groups({{0, "MTEXT"}, {8, "0"}, {10, n()}, {20, n()}, {40, n()}, {41, n()}, {1, "A\\NB"},
+                           {101, "Embedded Object"}, {70, "1"}, {71, "1"}, {72, "2"}, {44, n()}, {45, n()},
+                           {41, n()}});
+        }
+    }
+
+    QByteArray viewport()
+    {
+        return groups({{0, "VIEWPORT"}, {8, "0"}, {67, "1"}, {10, n()}, {20, n()}, {40, n()}, {41, n()}, {68, "1"},
+                       {69, "2"}, {12, n()}, {22, n()}, {45, n()}, {51, n()}});
+    }
+
+private:
+    int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(m_random); }
+    const char* n()
+    {
+        static const char* const values[] = {"0", "1", "-1", "210", "148", "1e-300", "-1e-300", "1e5", "-1e5",
+                                             "4.3e9", "1e10", "-1e10", "1e18", "-1e18", "1e150", "-1e150", "1e300",
+                                             "-1e300", "1.7e308", "-1.7e308", "0.5", "360"};
+        return values[pick(int(std::size(values)))];
+    }
+
+    std::mt19937 m_random;
+};
+
+TEST(PageBoundsMixed, EveryMixOfFarNumbersGivesAWellFormedPageWithTheRestDrawn)
+{
+    FarNumbers far(25);
+    for (int d = 0; d < 120; ++d) {
+        QByteArray entities;
+        for (int e = 0; e < 6; ++e)
+            entities += far.entity();
+        entities += far.viewport() + far.viewport();
+        SCOPED_TRACE(entities.toStdString());
+        const DxfDrawing drawn = readDxfData(drawing(kBlock, entities, false), QStringLiteral("mixed.dxf"));
+        for (const int plot : {0, 1, 2}) {
+            const bool extents = plot == 1, layout = plot == 2 && !drawn.geometry->layouts.empty();
+            if (plot == 2 && !layout)
+                continue;
+            cadplot::PlotInput input = inputFor(drawn, layout);
+            input.setup.extents = extents;
+            input.setup.fit = extents;
+            QByteArray pdf;
+            QBuffer buffer(&pdf);
+            QString error;
+            if (!cadplot::writePdf(input, &buffer, &error)) {
+                EXPECT_FALSE(error.isEmpty());
+                continue;
+            }
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("page.pdf"));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(pdf);
+            file.close();
+            const pdfcheck::Verdict verdict = pdfcheck::check(path);
+            ASSERT_TRUE(verdict.clean) << verdict.output.toStdString();
+            if (plot == 0) { // at 1:1 on the limits the red line is where it was drawn
+                const QImage page = pdfprobe::raster(path, 50);
+                ASSERT_GT(pdfprobe::count(page, pdfprobe::red), 700);
+            }
+        }
+    }
 }
 
 double extentAt(const QByteArray& entities, int index)

@@ -1,0 +1,104 @@
+// The limits column of `tarnwick list` against cadhost on a private bus:
+// a line reaching 1e150 counts as drawn (outside, in a few digits), and a
+// drawing past the caps is unknown with the host's reason.
+
+#include "app/cli/table.h"
+#include "privatebus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QByteArray groups(std::initializer_list<std::pair<int, const char*>> list)
+{
+    QByteArray r;
+    for (const auto& [code, value] : list)
+        r += QByteArray::number(code).rightJustified(3, ' ') + '\n' + value + '\n';
+    return r;
+}
+
+QByteArray drawing(const QByteArray& blocks, const QByteArray& entities)
+{
+    return groups({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {9, "$LIMMIN"}, {10, "0"}, {20, "0"},
+                   {9, "$LIMMAX"}, {10, "420"}, {20, "297"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "BLOCKS"}})
+           + blocks + groups({{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}}) + entities
+           + groups({{0, "ENDSEC"}, {0, "EOF"}});
+}
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+TEST(LimitsOverBus, AFarLineCountsAndADrawingPastTheCapsSaysWhyItIsUnknown)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString far = dir.filePath(u"far.dxf"_s), many = dir.filePath(u"many.dxf"_s);
+    ASSERT_TRUE(write(far, drawing({}, groups({{0, "LINE"}, {8, "0"}, {10, "10"}, {20, "10"}, {11, "1e150"},
+                                               {21, "20"}}))));
+    // 2000 x 1000 cells of one block: twice the instances a plot may expand.
+    const QByteArray block = groups({{0, "BLOCK"}, {8, "0"}, {2, "B"}, {70, "0"}, {10, "0"}, {20, "0"}, {0, "LINE"},
+                                     {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}, {0, "ENDBLK"}, {8, "0"}});
+    ASSERT_TRUE(write(many, drawing(block, groups({{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"},
+                                                    {70, "2000"}, {71, "1000"}, {44, "0.1"}, {45, "0.1"}}))));
+
+    // Both programs get a home of their own in the test's folder.
+    const QString home = dir.filePath(u"home"_s);
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.toUtf8());
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    CadHostProcess cadhost;
+    const bool started = cadhost.start(bus.address(), {far, many});
+    qputenv("HOME", oldHome);
+    ASSERT_TRUE(started) << cadhost.errorOutput().toStdString();
+
+    const QString program = dir.filePath(u"tarnwick"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_BIN), program));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(EXAMPLES_DIR "/Tarnwick.tsv"), dir.filePath(u"tarnwick.tsv"_s)));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    env.insert(u"HOME"_s, home);
+    env.insert(u"XDG_STATE_HOME"_s, home + u"/state"_s);
+    env.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
+    p.setProcessEnvironment(env);
+    p.start(program, {u"list"_s});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    ASSERT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
+
+    const QList<QStringList> printed = cli::parseTsv(out);
+    ASSERT_EQ(printed.size(), 3) << out.toStdString();
+    const int limits = printed[0].indexOf(u"limits"_s), extents = printed[0].indexOf(u"extents"_s);
+    ASSERT_GE(limits, 0);
+    ASSERT_GE(extents, 0);
+    QMap<QString, QStringList> byName;
+    for (const QStringList& row : printed.mid(1))
+        byName.insert(row.value(1), row);
+    const QStringList farRow = byName.value(u"far.dxf"_s), manyRow = byName.value(u"many.dxf"_s);
+    EXPECT_EQ(farRow.value(limits), u"outside"_s) << "the line reaches 1e150: " << out.toStdString();
+    EXPECT_EQ(farRow.value(extents), u"10.000,10.000,1e+150,20.000"_s);
+    const QString unknown = manyRow.value(limits);
+    EXPECT_TRUE(unknown.startsWith(u"unknown ("_s)) << unknown.toStdString();
+    EXPECT_TRUE(unknown.contains(u"too complex to measure: 2000000 block instances, at most 1000000"_s))
+        << unknown.toStdString();
+    EXPECT_TRUE(manyRow.value(extents).isEmpty());
+}
+
+} // namespace
