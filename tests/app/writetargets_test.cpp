@@ -63,8 +63,10 @@ protected:
         drawings = dir.filePath(u"drawings"_s);
         plotDir = dir.filePath(u"plots"_s);
         tmp = dir.filePath(u"tmp"_s);
-        for (const QString& folder : {drawings, plotDir, tmp, dir.filePath(u"home"_s), dir.filePath(u"state"_s)})
+        for (const QString& folder : {drawings, plotDir, tmp, dir.filePath(u"home"_s), dir.filePath(u"state"_s),
+                                      dir.filePath(u"run"_s)})
             ASSERT_TRUE(QDir().mkpath(folder));
+        ::chmod(QFile::encodeName(dir.filePath(u"run"_s)).constData(), 0700);
         const QDir samples(QStringLiteral(EXAMPLES_DIR "/drawings"));
         for (const QString& name : samples.entryList({u"*.dxf"_s}, QDir::Files, QDir::Name)) {
             ASSERT_TRUE(QFile::copy(samples.filePath(name), drawing(name)));
@@ -92,6 +94,7 @@ protected:
         env.insert(u"HOME"_s, dir.filePath(u"home"_s));
         env.insert(u"TMPDIR"_s, tmp);
         env.insert(u"XDG_STATE_HOME"_s, dir.filePath(u"state"_s));
+        env.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"run"_s));
         return env;
     }
     void start(QProcess& p, const QStringList& args) const
@@ -230,10 +233,11 @@ TEST_F(WriteTargets, AStoppedSetRunRemovesItsTemporarySheets)
         const Release release{go};
         QProcess p;
         start(p, QStringList{u"plot"_s, u"--pdf"_s, dir.filePath(u"set.pdf"_s)} + kChoices);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hostBusy() && sheetFolders().size() == 1; }, 60000))
-            << "the first sheet is held by the host";
+        const auto folders = [this] { return QDir(tmp).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hostBusy() && folders().size() == 1; }, 60000))
+            << "the first sheet is held by the host: " << folders().join(u' ').toStdString();
         // As if sheets had been plotted already.
-        const QString folder = tmp + u'/' + sheetFolders().value(0);
+        const QString folder = tmp + u'/' + folders().value(0);
         QFile sheet(folder + u"/sheet-00001.pdf"_s);
         ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
         sheet.write("%PDF-1.4 a sheet\n");
@@ -242,7 +246,7 @@ TEST_F(WriteTargets, AStoppedSetRunRemovesItsTemporarySheets)
         ::kill(pid_t(p.processId()), signal);
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "ended by the signal";
-        EXPECT_EQ(sheetFolders(), QStringList());
+        EXPECT_EQ(folders(), QStringList());
         EXPECT_FALSE(QFile::exists(dir.filePath(u"set.pdf"_s)));
         QFile(go).open(QIODevice::WriteOnly);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !hostBusy(); }, 60000));

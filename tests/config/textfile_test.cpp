@@ -140,4 +140,28 @@ TEST_F(TextFileIo, WriteErrorNamesTheFile)
     }
 }
 
+// A setting file that is or leads to a drawing is not written over.
+TEST_F(TextFileIo, ADrawingIsNeverWrittenAsASettingFile)
+{
+    const QString drawing = path(QStringLiteral("A-101.dxf"));
+    const QByteArray dxf = "999\nmade by hand\n  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nEOF\n";
+    {
+        QFile f(drawing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dxf);
+    }
+    const QString link = path(QStringLiteral("tarnwick.ini"));
+    ASSERT_TRUE(QFile::link(drawing, link));
+    for (const QString& file : {drawing, link}) {
+        try {
+            writeTextFile(file, QStringLiteral("[Plot]\n"), TextEncoding::Utf8);
+            ADD_FAILURE() << "written: " << file.toStdString();
+        } catch (const ConfigFileError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\"%1\" に書き込めません").arg(file))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("refused"))) << e.what();
+        }
+    }
+    EXPECT_EQ(readBytes(drawing), dxf);
+}
+
 } // namespace

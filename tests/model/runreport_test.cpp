@@ -77,6 +77,26 @@ TEST_F(RunLog, AFailedAppendLeavesTheLogAsItWas)
     EXPECT_FALSE(reportOf(1).appendTsv(dir.filePath(u"folder.tsv"_s)));
 }
 
+// A log that is a link to a drawing, or names one, is not written to.
+TEST_F(RunLog, ALogThatLeadsToADrawingIsNotTouched)
+{
+    const QString drawing = dir.filePath(u"A-101.dxf"_s);
+    {
+        QFile f(drawing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n");
+    }
+    const QByteArray before = readAll(drawing);
+    const QString log = dir.filePath(u"plot-runs.tsv"_s);
+    ASSERT_TRUE(QFile::link(drawing, log));
+    for (const QString& path : {log, drawing}) {
+        QString why;
+        EXPECT_FALSE(reportOf(2).appendTsv(path, &why));
+        EXPECT_TRUE(why.startsWith(u"refused: "_s)) << why.toStdString();
+    }
+    EXPECT_EQ(readAll(drawing), before);
+}
+
 // A disk full to the last block, where a tmpfs can be mounted (root).
 TEST_F(RunLog, AFullDiskLeavesNoHalfLine)
 {
