@@ -286,7 +286,7 @@ TEST_F(ControlOnASmallBus, NoAnswerOverTheHostsBoundCostsItTheBus)
         {"a page of every entity", QStringLiteral("/Documents/1/ModelSpace"), cadproto::ModelSpace::Page,
          {qint32(0), qint32(3000)}},
         {"a large preview", QStringLiteral("/Documents/1"), cadproto::Document::Preview,
-         {QStringLiteral("PDF"), QStringLiteral("A3"), QString(), 1.0, 4000, 4000}},
+         {QStringLiteral("PDF"), QStringLiteral("A3"), QString(), 1.0, 4000, 4000, QString()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
