@@ -7,9 +7,12 @@ install(FILES ${tarnwick_packaging}/tarnwick.desktop DESTINATION ${CMAKE_INSTALL
 install(FILES ${tarnwick_packaging}/tarnwick.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${tarnwick_packaging}/tarnwick.1 ${tarnwick_packaging}/cadhost.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# Sample drawings, the sample definition file and plot style tables, whatever
-# examples/ holds when installing.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwick)
+# Sample drawings, the sample definition file and plot style tables: the
+# files of examples/ that git tracks, looked up when installing (a demo or a
+# test run may have left backups or edited copies beside them).
+install(CODE "set(tarnwick_source_dir \"${PROJECT_SOURCE_DIR}\")
+set(tarnwick_examples_dest \"${CMAKE_INSTALL_DATADIR}/tarnwick\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/PackagingExamples.cmake\")")
 
 # Installing and packaging take what is built (scripts/package builds first);
 # without this, CPack's walk over every target to check it takes longer than
@@ -35,7 +38,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Plotted text: text styles map to these families (Arial and Times to Liberation, SHX fonts and
 # Japanese big fonts to Liberation and IPA); Noto CJK covers Chinese and Korean big fonts.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation2, fonts-ipafont-gothic | fonts-noto-cjk, fonts-ipafont-mincho | fonts-noto-cjk")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, dbus-daemon, libglib2.0-bin")
+# The examples of the README and the man pages run cadhost on a bus of its own
+# (dbus-run-session and dbus-daemon, both from dbus-daemon) and walk it with gdbus
+# (libglib2.0-bin).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation2, fonts-ipafont-gothic | fonts-noto-cjk, fonts-ipafont-mincho | fonts-noto-cjk, dbus-daemon, libglib2.0-bin")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -307,10 +307,13 @@ void FakeHost::startBus()
 {
     QFile config(m_dir.filePath(QStringLiteral("bus.conf")));
     if (!config.open(QIODevice::WriteOnly)
-        || config.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                        "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-                        "</busconfig>\n") < 0)
+        || config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                                       "</busconfig>\n")
+                            .arg(m_dir.path().toHtmlEscaped())
+                            .toUtf8())
+               < 0)
         std::abort();
     config.close();
     // The bus ends with this process, also when a failed property aborts it.

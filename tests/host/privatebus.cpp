@@ -24,10 +24,13 @@ PrivateBus::PrivateBus(const QString& serviceDir, qint64 maxMessageBytes)
         m_error = file.errorString();
         return;
     }
+    // The socket lies in the bus's own folder, so it goes with the bus (a
+    // tmpdir= socket is left in /tmp when the daemon is killed).
     QString xml = QStringLiteral(
-        "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+        "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
         "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>");
+        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>")
+                      .arg(m_dir.path().toHtmlEscaped());
     if (!serviceDir.isEmpty())
         xml += QStringLiteral("<servicedir>%1</servicedir>").arg(serviceDir.toHtmlEscaped());
     if (maxMessageBytes > 0)

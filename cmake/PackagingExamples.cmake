@@ -1,0 +1,40 @@
+# Run at install time (and so when CPack makes the package): installs the
+# files of examples/ that the source tree tracks, never what a session left
+# beside them (a drawing's .bak, a plot, a copy). Outside a git checkout it
+# takes every file but backups.
+# In: tarnwick_source_dir, tarnwick_examples_dest (below the install prefix).
+set(examples_dir "${tarnwick_source_dir}/examples")
+set(listed_ok FALSE)
+find_program(tarnwick_git git)
+if(tarnwick_git)
+  execute_process(COMMAND "${tarnwick_git}" -c core.quotePath=false -C "${tarnwick_source_dir}" ls-files -- examples
+                  OUTPUT_VARIABLE listed RESULT_VARIABLE rc ERROR_QUIET)
+  if(rc EQUAL 0 AND NOT listed STREQUAL "")
+    set(listed_ok TRUE)
+    string(REGEX REPLACE "\n$" "" listed "${listed}")
+    string(REPLACE "\n" ";" listed "${listed}")
+    set(files)
+    foreach(path IN LISTS listed)
+      string(REGEX REPLACE "^examples/" "" path "${path}")
+      list(APPEND files "${path}")
+    endforeach()
+  endif()
+endif()
+if(NOT listed_ok)
+  message(STATUS "examples/ is not a git checkout here: installing its files but backups")
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${examples_dir}" "${examples_dir}/*")
+  list(FILTER files EXCLUDE REGEX "(\\.[bB][aA][kK]|~)$|(^|/)\\.")
+endif()
+if(IS_ABSOLUTE "${tarnwick_examples_dest}")
+  set(dest "${tarnwick_examples_dest}")
+else()
+  set(dest "${CMAKE_INSTALL_PREFIX}/${tarnwick_examples_dest}")
+endif()
+foreach(path IN LISTS files)
+  # A tracked file deleted from the working tree is not there to install.
+  if(NOT EXISTS "${examples_dir}/${path}")
+    continue()
+  endif()
+  get_filename_component(sub "${path}" DIRECTORY)
+  file(INSTALL DESTINATION "${dest}/${sub}" TYPE FILE FILES "${examples_dir}/${path}")
+endforeach()
