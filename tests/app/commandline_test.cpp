@@ -569,4 +569,62 @@ TEST_F(CommandLineTest, WithoutSystemPrintersTheHostsPdfDevicePlots)
     EXPECT_EQ(plotter->plotted.size(), 2);
 }
 
+// Under a locale whose decimal separator is a comma, what the command line
+// prints for programs (and sends to the host) still has "." in its numbers.
+TEST_F(CommandLineTest, NumbersUseAPointWhateverTheLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_EQ(QLocale().decimalPoint(), u","_s);
+    auto host = sheetHost();
+    const FakePrinters hostDevices = officeAndPdf();
+    auto plotter = std::make_shared<RecordingPlotter>(hostDevices, *host);
+    cad::DrawnExtents drawn;
+    drawn.empty = false;
+    drawn.min[0] = 0;
+    drawn.min[1] = -0.77;
+    drawn.max[0] = 380;
+    drawn.max[1] = 40;
+    for (const auto& doc : host->documents)
+        plotter->drawn.insert(doc->name, drawn);
+    host->plotter = plotter;
+    cad::InProcessConnector hostConnector(host);
+
+    const CliRun list = run({u"list"_s}, &hostConnector);
+    ASSERT_EQ(list.rc, cli::kExitOk) << list.err.toStdString();
+    const QList<QStringList> rows = cli::parseTsv(list.out);
+    ASSERT_EQ(rows.size(), 4) << list.out.toStdString();
+    const int extents = rows[0].indexOf(u"extents"_s);
+    ASSERT_GT(extents, 0);
+    QStringList a103;
+    for (const QStringList& row : rows.mid(1))
+        if (row.value(1) == u"A-103.dxf"_s)
+            a103 = row;
+    ASSERT_FALSE(a103.isEmpty());
+    // Lim W, Lim H, at A3, at A4 of limits (100, 100)–(520, 397).
+    EXPECT_EQ(a103.mid(2, 4), (QStringList{u"420.0"_s, u"297.0"_s, u"1.238"_s, u"1.751"_s}));
+    EXPECT_EQ(a103.value(extents), u"0.000,-0.770,380.000,40.000"_s);
+    const CliRun json = run({u"list"_s, u"--format"_s, u"json"_s}, &hostConnector);
+    EXPECT_TRUE(json.out.contains(u"\"0.000,-0.770,380.000,40.000\""_s)) << json.out.toStdString();
+    EXPECT_TRUE(json.out.contains(u"\"1.751\""_s)) << json.out.toStdString();
+
+    const CliRun dry = run({u"plot"_s, u"--style"_s, u"acad.ctb"_s, u"--dry-run"_s}, &hostConnector);
+    EXPECT_EQ(dry.rc, cli::kExitOk) << dry.err.toStdString();
+    EXPECT_TRUE(dry.out.contains(u"\\r1:1.751\\r"_s)) << dry.out.toStdString();
+    const CliRun real = run({u"plot"_s, u"--printer"_s, u"PDF"_s, u"--paper"_s, u"A3"_s, u"--style"_s,
+                             u"acad.ctb"_s, u"--rows"_s, u"1-3"_s},
+                            &hostConnector);
+    EXPECT_EQ(real.rc, cli::kExitOk) << real.out.toStdString() << real.err.toStdString();
+    QStringList scales;
+    for (const cad::Command& c : host->commands)
+        if (c.text.startsWith(u"PLOT\r"_s))
+            scales << c.text.section(u'\r', 9, 9);
+    EXPECT_TRUE(scales.contains(u"1:1.238"_s)) << scales.join(u' ').toStdString();
+    for (const QString& scale : scales)
+        EXPECT_FALSE(scale.contains(u','));
+
+    EXPECT_EQ(QLocale().decimalPoint(), u","_s) << "the user's locale is back once the command ends";
+    QLocale::setDefault(before);
+}
+
 } // namespace
