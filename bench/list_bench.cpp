@@ -1,17 +1,22 @@
 // Times `tarnwick list` as a user runs it: a fresh process against cadhost
-// serving N generated drawings of M entities on a private bus, for each N
-// asked for. Prints the wall time, the per-drawing rate and how it compares
-// with the first N's, the program's own phase timings and its peak memory.
+// on a private bus, for each N asked for. Prints the wall time, the
+// per-drawing rate and how it compares with the first N's, the program's
+// own phase timings and its peak memory.
 //
-//   tarnwick_bench_list [N,N,...] [M] [REPEATS] [--plot]
+//   tarnwick_bench_list [N,N,...] [M] [REPEATS] [--generated] [--plot]
 //
-// Defaults: 100,1000 drawings of 20 entities, the fastest of 3 runs each.
-// --plot then also plots every drawing of the last N through the host's
-// PDF device.
+// The drawings are N copies of the sample drawings, made in a folder of the
+// benchmark's own and opened in turn (A-101, A-102, ..., A-101, ...), so the
+// list's sheet order is not the host's; with --generated, cadhost makes up
+// N drawings of M entities (in sheet order) instead. Defaults: 100,1000
+// drawings (M 20), the fastest of 3 runs each. --plot then also plots every
+// drawing of the last N through the host's PDF device.
 
 #include "privatehost.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
@@ -45,9 +50,32 @@ struct ListFigures
     QMap<QString, double> phases; // of the fastest run
 };
 
-bool timeList(int drawings, int entities, int repeats, const QString& home, ListFigures* f)
+// N copies of the sample drawings, in turn, in a new folder below home.
+QStringList sampleCopies(int drawings, const QString& home)
 {
-    PrivateHost host(drawings, entities);
+    const QString folder = home + QStringLiteral("/drawings-%1").arg(drawings);
+    QDir().mkpath(folder);
+    const QDir samples(QStringLiteral(EXAMPLES_DIR "/drawings"));
+    const QStringList names = samples.entryList({QStringLiteral("*.dxf")}, QDir::Files, QDir::Name);
+    QStringList files;
+    for (int i = 0; i < drawings && !names.isEmpty(); ++i) {
+        const QString& name = names[i % names.size()];
+        const QString copy = folder + QStringLiteral("/%1-%2").arg(i + 1, 4, 10, QLatin1Char('0')).arg(name);
+        if (!QFile::exists(copy) && !QFile::copy(samples.filePath(name), copy))
+            return {};
+        files << copy;
+    }
+    return files;
+}
+
+bool timeList(int drawings, int entities, int repeats, const QString& home, bool generated, ListFigures* f)
+{
+    const QStringList files = generated ? QStringList() : sampleCopies(drawings, home);
+    if (!generated && files.size() != drawings) {
+        std::fprintf(stderr, "could not copy the sample drawings of %s\n", EXAMPLES_DIR);
+        return false;
+    }
+    PrivateHost host = generated ? PrivateHost(drawings, entities) : PrivateHost(files);
     if (!host.isReady()) {
         std::fprintf(stderr, "%s\n", qPrintable(host.error()));
         return false;
@@ -116,6 +144,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool plot = args.removeAll(QStringLiteral("--plot")) > 0;
+    const bool generated = args.removeAll(QStringLiteral("--generated")) > 0;
     QList<int> sizes;
     for (const QString& n : args.value(0, QStringLiteral("100,1000")).split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (n.toInt() > 0)
@@ -132,11 +161,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("entities per drawing: %d\nruns per size (fastest kept): %d\n", entities, repeats);
+    if (generated)
+        std::printf("drawings: generated, %d entities each, in sheet order\n", entities);
+    else
+        std::printf("drawings: copies of the samples in turn, sheet order not the host's\n");
+    std::printf("runs per size (fastest kept): %d\n", repeats);
     double firstRate = 0;
     for (const int drawings : sizes) {
         ListFigures f;
-        if (!timeList(drawings, entities, repeats, home.path(), &f))
+        if (!timeList(drawings, entities, repeats, home.path(), generated, &f))
             return 1;
         const double ms = double(f.bestNs) / 1e6;
         const double rate = ms / drawings;
