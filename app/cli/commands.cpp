@@ -48,7 +48,9 @@ const QList<Command>& commands()
           {QStringLiteral("layout"), QStringLiteral("NAME"),
            QStringLiteral("Plot this paper space layout of each drawing instead of model space.")},
           {QStringLiteral("vba"), QString(), QStringLiteral("Plot through the host's plot object instead of PLOT.")},
-          {QStringLiteral("dry-run"), QString(), QStringLiteral("Print the command texts it would send; send none.")}},
+          {QStringLiteral("dry-run"), QString(),
+           QStringLiteral("Print the command texts it would send; send none. Each drawing's outcome\n"
+                          "is then \"would plot\" where a plot says \"done\".")}},
          {},
          runPlot},
         {QStringLiteral("choices"), QStringLiteral("choices [--printer NAME]"),
@@ -74,11 +76,13 @@ const QList<Command>& commands()
          QStringLiteral("Acquires, puts the file's values into the information grid rows with the same file name\n"
                         "and folder (columns by their header, as export writes them), then writes back as 更新\n"
                         "does: only values that differ from what the drawings hold. Prints one line per drawing\n"
-                        "and each value written (TAG: old → new); rows of the file without an open drawing and\n"
-                        "unknown columns are reported on standard error. The file may be UTF-8 with or without\n"
+                        "and each value written (TAG: old → new); rows of the file without a listed drawing and\n"
+                        "unknown columns are reported on standard error (open drawings the list does not hold,\n"
+                        "and the file does not name, are left out). The file may be UTF-8 with or without\n"
                         "BOM, UTF-16 with BOM or CP932, with CR LF or LF line ends and quoted fields.\n"
                         "The run is logged to $XDG_STATE_HOME/tarnwick/update-runs.tsv."),
-         {{QStringLiteral("dry-run"), QString(), QStringLiteral("Print what would change; write nothing.")},
+         {{QStringLiteral("dry-run"), QString(),
+           QStringLiteral("Print what would change (outcome \"would change\"); write nothing.")},
           {QStringLiteral("save"), QString(), QStringLiteral("Then save each drawing that changed, in the host.")}},
          {QStringLiteral("FILE.tsv")},
          runUpdate},

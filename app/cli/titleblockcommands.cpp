@@ -202,6 +202,10 @@ int runUpdate(const Invocation& inv)
     QTextStream& out = *ctx.out;
     bool headed = false;
     options.onEntry = [&](const RunReportEntry& e) {
+        // The run visits every open drawing; one the list does not hold was
+        // never the file's business (its rows without a drawing are above).
+        if (e.outcome == RunOutcome::NotListed)
+            return;
         if (!headed)
             out << "drawing\toutcome\tvalues\tdetail\n";
         headed = true;

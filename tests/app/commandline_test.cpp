@@ -258,6 +258,9 @@ TEST_F(CommandLineTest, UpdateReadsSpreadsheetFilesAndWritesWhatChanged)
         EXPECT_TRUE(r.out.contains(u"A-101.dxf\tdone\tZSHEET: 10 → 11\t"_s)) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(u"unknown column: bogus"_s));
         EXPECT_TRUE(r.err.contains(u"no listed drawing: Z.dxf (/proj/a/)"_s));
+        // X-001.dxf is open in another folder: neither listed nor named by the file.
+        EXPECT_FALSE(r.out.contains(u"X-001.dxf"_s)) << r.out.toStdString();
+        EXPECT_FALSE(r.err.contains(u"X-001.dxf"_s)) << r.err.toStdString();
         EXPECT_TRUE(host->commands.isEmpty()) << "no save unless asked";
     }
     const QString log = QString::fromUtf8(readFile(dir.filePath(u"state/tarnwick/update-runs.tsv"_s)));
@@ -409,6 +412,9 @@ TEST_F(CommandLineTest, PlotDryRunSendsNothingAndPlotRunsTheChosenRows)
     EXPECT_EQ(dry.rc, cli::kExitOk) << dry.err.toStdString();
     EXPECT_TRUE(host->commands.isEmpty());
     EXPECT_TRUE(dry.out.contains(u"PLOT\\rY\\rmodel\\rLaser\\rA4\\r"_s)) << dry.out.toStdString();
+    // Each drawing's line says what a dry run did: nothing was plotted.
+    EXPECT_EQ(dry.out.count(u"\twould plot"_s), 3) << dry.out.toStdString();
+    EXPECT_FALSE(dry.out.contains(u"\tdone"_s)) << dry.out.toStdString();
     EXPECT_TRUE(dry.err.contains(u"印刷はしていません"_s)) << dry.err.toStdString();
     EXPECT_FALSE(dry.err.contains(u"印刷が終了しました"_s)) << dry.err.toStdString();
 
