@@ -42,7 +42,7 @@ int failure(const QString& text)
     return cli::kExitFailure;
 }
 
-// Rows of --untick: comma-separated drawing numbers, 1 the first.
+// Rows of --untick: comma-separated row positions in the drawing list, 1 the first.
 std::optional<QList<int>> parseRows(const QString& list)
 {
     QList<int> rows;
@@ -180,7 +180,7 @@ int main(int argc, char** argv)
     }
     const std::optional<QList<int>> untickRows = parseRows(parser.value(untick));
     if (parser.isSet(untick) && !untickRows)
-        return usageError(QStringLiteral("--untick takes drawing numbers like 2,4, not '%1'").arg(parser.value(untick)));
+        return usageError(QStringLiteral("--untick takes row positions in the drawing list like 2,4 (1 the first row), not '%1'").arg(parser.value(untick)));
     const QString shotFolder = parser.value(screenshots);
     if (parser.isSet(screenshots)) {
         if (shotFolder.isEmpty())

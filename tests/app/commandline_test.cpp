@@ -204,6 +204,9 @@ TEST_F(CommandLineTest, ExportWritesTheInformationGridAndReadsBack)
     const QString path = dir.filePath(u"info.tsv"_s);
     const CliRun r = run({u"export"_s, path}, connector.get());
     ASSERT_EQ(r.rc, cli::kExitOk) << r.err.toStdString();
+    // It says what it wrote where, and keeps standard output for data.
+    EXPECT_EQ(r.err, u"3 件の図面の情報を "_s + path + u" に書きました\n"_s);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     const QList<QStringList> table = cli::parseTsv(QString::fromUtf8(readFile(path)));
     ASSERT_EQ(table.size(), 4);
     EXPECT_EQ(table[0], (QStringList{u"No."_s, u"ファイル名"_s, u"図面名称"_s, u"シート"_s, u"folder"_s}));
@@ -211,6 +214,7 @@ TEST_F(CommandLineTest, ExportWritesTheInformationGridAndReadsBack)
 
     const CliRun out = run({u"export"_s, u"-"_s}, connector.get());
     EXPECT_EQ(cli::parseTsv(out.out), table);
+    EXPECT_TRUE(out.err.isEmpty()) << out.err.toStdString();
 
     // The exported file, unchanged, changes nothing.
     auto host = sheetHost();
