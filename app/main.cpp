@@ -120,7 +120,9 @@ int runCommandLine(int argc, char** argv, QStringList args, QElapsedTimer& clock
     std::function<void(const char*)> mark;
     if (qEnvironmentVariableIntValue("TARNWICK_TIMINGS") > 0)
         mark = [&clock](const char* phase) {
-            std::fprintf(stderr, "timing %s: %.1f ms\n", phase, double(clock.nsecsElapsed()) / 1e6);
+            // QByteArray::number writes "." whatever the C library's locale.
+            std::fprintf(stderr, "timing %s: %s ms\n", phase,
+                         QByteArray::number(double(clock.nsecsElapsed()) / 1e6, 'f', 1).constData());
             clock.restart();
         };
     if (mark)
