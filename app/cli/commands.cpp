@@ -14,8 +14,9 @@ const QList<Command>& commands()
          QStringLiteral("Attaches to the running CAD host, acquires as the window's 取得 does (same setting and\n"
                         "definition files) and prints one row per listed drawing in the grids' order: No., file\n"
                         "name, Lim W, Lim H, at A3, at A4, SHEET, PAGE, one column per definition, the folder,\n"
-                        "then \"limits\": ok, outside (some of what the drawing draws lies outside its limits, so\n"
-                        "a plot leaves it out), empty or unknown, and \"extents\": xmin,ymin,xmax,ymax of what is drawn.\n"
+                        "then \"limits\": ok, outside (some of what the drawing draws lies outside its limits, by\n"
+                        "more than 1 mm on paper at its \"at A3\" scale, so a plot leaves it out), empty or unknown,\n"
+                        "and \"extents\": xmin,ymin,xmax,ymax of what is drawn. Numbers use \".\" in any locale.\n"
                         "TSV is UTF-8 with one header line; fields holding a TAB, a quote or a line break are\n"
                         "quoted as spreadsheet programs read them."),
          {{QStringLiteral("format"), QStringLiteral("tsv|json"), QStringLiteral("Output format (default tsv).")}},
@@ -67,6 +68,7 @@ const QList<Command>& commands()
          QStringLiteral("Acquires as 取得 does and writes the information grid (図面情報) to FILE.tsv (\"-\": standard\n"
                         "output): a header line, then No., file name, one column per definition and the folder.\n"
                         "UTF-8 without BOM, LF line ends; fields holding a TAB, a quote or a line break are quoted.\n"
+                        "Written to a file, it says on standard error how many drawings it wrote and where.\n"
                         "A FILE.tsv that is or leads to a drawing (by name, content, or as an open one) is refused."),
          {},
          {QStringLiteral("FILE.tsv")},
