@@ -42,7 +42,7 @@ int failure(const QString& text)
     return cli::kExitFailure;
 }
 
-// Rows of --untick: comma-separated drawing numbers, 1 the first.
+// Rows of --untick: comma-separated row positions in the drawing list, 1 the first.
 std::optional<QList<int>> parseRows(const QString& list)
 {
     QList<int> rows;
@@ -120,7 +120,9 @@ int runCommandLine(int argc, char** argv, QStringList args, QElapsedTimer& clock
     std::function<void(const char*)> mark;
     if (qEnvironmentVariableIntValue("TARNWICK_TIMINGS") > 0)
         mark = [&clock](const char* phase) {
-            std::fprintf(stderr, "timing %s: %.1f ms\n", phase, double(clock.nsecsElapsed()) / 1e6);
+            // QByteArray::number writes "." whatever the C library's locale.
+            std::fprintf(stderr, "timing %s: %s ms\n", phase,
+                         QByteArray::number(double(clock.nsecsElapsed()) / 1e6, 'f', 1).constData());
             clock.restart();
         };
     if (mark)
@@ -180,7 +182,7 @@ int main(int argc, char** argv)
     }
     const std::optional<QList<int>> untickRows = parseRows(parser.value(untick));
     if (parser.isSet(untick) && !untickRows)
-        return usageError(QStringLiteral("--untick takes drawing numbers like 2,4, not '%1'").arg(parser.value(untick)));
+        return usageError(QStringLiteral("--untick takes row positions in the drawing list like 2,4 (1 the first row), not '%1'").arg(parser.value(untick)));
     const QString shotFolder = parser.value(screenshots);
     if (parser.isSet(screenshots)) {
         if (shotFolder.isEmpty())

@@ -29,7 +29,15 @@ void end(QProcess& p)
 
 PrivateHost::PrivateHost(int drawings, int entitiesPerDrawing, const QStringList& extraArgs)
 {
-    m_ready = m_dir.isValid() && startBus() && startHost(drawings, entitiesPerDrawing, extraArgs);
+    m_ready = m_dir.isValid() && startBus()
+              && startHost(QStringList{QStringLiteral("--generate"),
+                                       QStringLiteral("%1x%2").arg(drawings).arg(entitiesPerDrawing)}
+                           + extraArgs);
+}
+
+PrivateHost::PrivateHost(const QStringList& files)
+{
+    m_ready = m_dir.isValid() && startBus() && startHost(files);
 }
 
 PrivateHost::~PrivateHost()
@@ -60,12 +68,9 @@ bool PrivateHost::startBus()
     return true;
 }
 
-bool PrivateHost::startHost(int drawings, int entitiesPerDrawing, const QStringList& extraArgs)
+bool PrivateHost::startHost(const QStringList& args)
 {
-    m_host.start(QStringLiteral(CADHOST_PATH),
-                 QStringList{QStringLiteral("--bus"), m_address, QStringLiteral("--generate"),
-                             QStringLiteral("%1x%2").arg(drawings).arg(entitiesPerDrawing)}
-                     + extraArgs);
+    m_host.start(QStringLiteral(CADHOST_PATH), QStringList{QStringLiteral("--bus"), m_address} + args);
     QByteArray line;
     while (m_host.waitForStarted(kWaitMs) && readLine(m_host, &line))
         if (line == "ready")

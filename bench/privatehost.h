@@ -11,6 +11,8 @@ class PrivateHost
 {
 public:
     PrivateHost(int drawings, int entitiesPerDrawing, const QStringList& extraArgs = {});
+    // cadhost opening these drawing files (and nothing generated).
+    explicit PrivateHost(const QStringList& files);
     ~PrivateHost();
     bool isReady() const { return m_ready; }
     QString busAddress() const { return m_address; }
@@ -18,7 +20,7 @@ public:
 
 private:
     bool startBus();
-    bool startHost(int drawings, int entitiesPerDrawing, const QStringList& extraArgs);
+    bool startHost(const QStringList& args);
 
     QTemporaryDir m_dir;
     QProcess m_bus;

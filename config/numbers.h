@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QStringView>
 #include <optional>
 
@@ -8,5 +9,21 @@ namespace tarnwick {
 // A decimal 32-bit signed integer: an optional sign and digits, nothing else
 // (no blanks, no decimal point, nothing out of range).
 std::optional<qint32> parseDecimalInt(QStringView text);
+
+// While it lives, QLocale() is the C locale: numbers written through it
+// (and read back) use "." and no grouping whatever the user's locale, as
+// every output meant for programs must. The locale before it comes back at
+// its end.
+class MachineNumbers
+{
+public:
+    MachineNumbers() { QLocale::setDefault(QLocale::c()); }
+    ~MachineNumbers() { QLocale::setDefault(m_before); }
+    MachineNumbers(const MachineNumbers&) = delete;
+    MachineNumbers& operator=(const MachineNumbers&) = delete;
+
+private:
+    QLocale m_before;
+};
 
 } // namespace tarnwick

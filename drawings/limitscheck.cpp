@@ -13,6 +13,9 @@
 
 namespace {
 
+// What a plot can show: a miss smaller than this on paper is not one.
+constexpr double kPaperResolutionMm = 1.0;
+
 bool readPoint(const host::Variant& v, double* out)
 {
     if (!v.isArray())
@@ -26,11 +29,18 @@ bool readPoint(const host::Variant& v, double* out)
 }
 
 // A drawing may reach 1e300: such numbers keep a few digits and an exponent.
+// QString::number writes "." whatever the locale.
 QString boundedNumber(double value, int decimals)
 {
     if (std::fabs(value) < 1e9)
-        return formatFixed(value, decimals);
-    QString text = QString::number(value, 'g', 6);
+        return QString::number(value, 'f', decimals);
+    return QString::number(value, 'g', 6);
+}
+
+// For people: the user's decimal separator, as the grid's numbers have it.
+QString localNumber(double value, int decimals)
+{
+    QString text = boundedNumber(value, decimals);
     const QString point = QLocale().decimalPoint();
     if (point != QLatin1String("."))
         text.replace(QLatin1Char('.'), point);
@@ -39,10 +49,30 @@ QString boundedNumber(double value, int decimals)
 
 QString pointText(const double* p)
 {
-    return QStringLiteral("(%1, %2)").arg(boundedNumber(p[0], 1), boundedNumber(p[1], 1));
+    return QStringLiteral("(%1, %2)").arg(localNumber(p[0], 1), localNumber(p[1], 1));
 }
 
 } // namespace
+
+double limitsTolerance(const double* limMin, const double* limMax)
+{
+    const double width = std::fabs(limMax[0] - limMin[0]);
+    const double height = std::fabs(limMax[1] - limMin[1]);
+    const double scale = limMax[0] > 0 ? limMax[0] / 420.0 : width / 420.0;
+    // Geometry drawn on the limits is inside; rounding in the host's sums is not a miss.
+    const double rounding = 1e-6 * std::max({width, height, 1.0});
+    return std::isfinite(scale) ? std::max(scale * kPaperResolutionMm, rounding) : rounding;
+}
+
+LimitsFit compareWithLimits(const double* extMin, const double* extMax, const double* limMin, const double* limMax)
+{
+    const double lo[2] = {std::min(limMin[0], limMax[0]), std::min(limMin[1], limMax[1])};
+    const double hi[2] = {std::max(limMin[0], limMax[0]), std::max(limMin[1], limMax[1])};
+    const double tolerance = limitsTolerance(limMin, limMax);
+    const bool inside = extMin[0] >= lo[0] - tolerance && extMin[1] >= lo[1] - tolerance
+                        && extMax[0] <= hi[0] + tolerance && extMax[1] <= hi[1] + tolerance;
+    return inside ? LimitsFit::Inside : LimitsFit::Outside;
+}
 
 LimitsCheck checkDrawingLimits(host::IAcadDocument& doc)
 {
@@ -64,13 +94,7 @@ LimitsCheck checkDrawingLimits(host::IAcadDocument& doc)
         c.fit = LimitsFit::Empty;
         return c;
     }
-    const double lo[2] = {std::min(c.limMin[0], c.limMax[0]), std::min(c.limMin[1], c.limMax[1])};
-    const double hi[2] = {std::max(c.limMin[0], c.limMax[0]), std::max(c.limMin[1], c.limMax[1])};
-    // Geometry drawn on the limits is inside; rounding in the host's sums is not a miss.
-    const double tolerance = 1e-6 * std::max({hi[0] - lo[0], hi[1] - lo[1], 1.0});
-    const bool inside = c.extMin[0] >= lo[0] - tolerance && c.extMin[1] >= lo[1] - tolerance
-                        && c.extMax[0] <= hi[0] + tolerance && c.extMax[1] <= hi[1] + tolerance;
-    c.fit = inside ? LimitsFit::Inside : LimitsFit::Outside;
+    c.fit = compareWithLimits(c.extMin, c.extMax, c.limMin, c.limMax);
     return c;
 }
 

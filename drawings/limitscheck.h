@@ -29,19 +29,34 @@ struct LimitsCheck
     QString reason; // why the fit is Unknown: the host's words when it said why
 };
 
+// How far, in drawing units, extents may leave the limits and still count
+// as inside: 1 mm on paper at the drawing's "at A3" scale (LIMMAX x / 420,
+// as the list shows it and a plot on any paper without "A4" in its name
+// takes it; the limits' width / 420 when LIMMAX x is not above 0). It is the
+// finer of the list's two scales, so no miss that a plot on either paper
+// shows by a millimetre or more goes unmarked, while text descending a
+// fraction of a unit below a 1:1 sheet's origin is no miss. Never less than
+// the rounding of the host's sums.
+double limitsTolerance(const double* limMin, const double* limMax);
+// Inside or Outside: whether the extents leave the limits (in either
+// corner order) by more than limitsTolerance.
+LimitsFit compareWithLimits(const double* extMin, const double* extMax, const double* limMin, const double* limMax);
+
 // Reads LIMMIN, LIMMAX, EXTMIN and EXTMAX of the drawing and compares them.
 // Throws HostError when a read fails.
 LimitsCheck checkDrawingLimits(host::IAcadDocument& doc);
 
 // The row's tooltip: "図形の範囲 (x, y)–(x, y) が図面範囲 (x, y)–(x, y) から
-// はみ出しています"; empty unless the drawing is Outside.
+// はみ出しています" (both boxes as the host gave them, in the user's
+// locale); empty unless the drawing is Outside.
 QString limitsWarning(const LimitsCheck& check);
 // "ok", "outside", "empty" or "unknown", for the command line.
 QString limitsFitName(LimitsFit fit);
 // limitsFitName, and for an unknown fit its reason: "unknown (reason)".
 QString limitsFitText(const LimitsCheck& check);
-// "xmin,ymin,xmax,ymax" of the extents; empty when there are none. Numbers
-// past a billion are written with an exponent (1e+300), never in full.
+// "xmin,ymin,xmax,ymax" of the extents; empty when there are none. For
+// machines: "." as the decimal point whatever the locale, and numbers past
+// a billion with an exponent (1e+300), never in full.
 QString extentsText(const LimitsCheck& check);
 
 struct ListedLimits

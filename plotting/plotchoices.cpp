@@ -30,6 +30,16 @@ void ListPaperNames(IPrinters& printers, int printerIndex, ChoiceList& target)
         target.append(driverPaperName(name));
 }
 
+int defaultStyle(const QStringList& styles)
+{
+    // The last name of a host's list is seldom a table to plot with
+    // (screening 50%.ctb, say): take a plain one.
+    const qsizetype monochrome = styles.indexOf(QStringLiteral("monochrome.ctb"));
+    if (monochrome >= 0)
+        return int(monochrome);
+    return styles.isEmpty() ? -1 : 0;
+}
+
 int firstA4(const ChoiceList& list)
 {
     for (int i = 0; i < list.items().size(); ++i)
@@ -121,7 +131,7 @@ void PreparePlotChoices(const std::shared_ptr<host::IAcadDocument>& doc, PlotCho
         int chosen = -1;
         if (!c.LastCtbStb.isEmpty())
             chosen = int(c.styles.items().lastIndexOf(c.LastCtbStb));
-        c.styles.select(chosen >= 0 ? chosen : int(c.styles.items().size()) - 1);
+        c.styles.select(chosen >= 0 ? chosen : defaultStyle(c.styles.items()));
     }
 }
 

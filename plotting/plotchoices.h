@@ -47,3 +47,7 @@ void ComboBox2Change(PlotChoices& choices);
 
 // Position of the first entry containing "A4" (case-sensitive), or -1.
 int firstA4(const ChoiceList& list);
+// The plot style table chosen when none was chosen before, or the one
+// chosen is gone: monochrome.ctb when the host has it (what drawings are
+// usually plotted with), else the first; -1 for an empty list.
+int defaultStyle(const QStringList& styles);

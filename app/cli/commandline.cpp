@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "commands.h"
+#include "config/numbers.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -130,6 +131,8 @@ int run(const QStringList& args, const Context& ctx)
         return usageError(ctx, QStringLiteral("%1 takes %2").arg(command->name, command->synopsis));
 
     Invocation inv{parser, positional, ctx};
+    // What the subcommands print is read by programs: "." in every number.
+    const tarnwick::MachineNumbers numbers;
     try {
         return command->run(inv);
     } catch (const UsageError& e) {

@@ -14,8 +14,9 @@ const QList<Command>& commands()
          QStringLiteral("Attaches to the running CAD host, acquires as the window's 取得 does (same setting and\n"
                         "definition files) and prints one row per listed drawing in the grids' order: No., file\n"
                         "name, Lim W, Lim H, at A3, at A4, SHEET, PAGE, one column per definition, the folder,\n"
-                        "then \"limits\": ok, outside (some of what the drawing draws lies outside its limits, so\n"
-                        "a plot leaves it out), empty or unknown, and \"extents\": xmin,ymin,xmax,ymax of what is drawn.\n"
+                        "then \"limits\": ok, outside (some of what the drawing draws lies outside its limits, by\n"
+                        "more than 1 mm on paper at its \"at A3\" scale, so a plot leaves it out), empty or unknown,\n"
+                        "and \"extents\": xmin,ymin,xmax,ymax of what is drawn. Numbers use \".\" in any locale.\n"
                         "TSV is UTF-8 with one header line; fields holding a TAB, a quote or a line break are\n"
                         "quoted as spreadsheet programs read them."),
          {{QStringLiteral("format"), QStringLiteral("tsv|json"), QStringLiteral("Output format (default tsv).")}},
@@ -48,7 +49,9 @@ const QList<Command>& commands()
           {QStringLiteral("layout"), QStringLiteral("NAME"),
            QStringLiteral("Plot this paper space layout of each drawing instead of model space.")},
           {QStringLiteral("vba"), QString(), QStringLiteral("Plot through the host's plot object instead of PLOT.")},
-          {QStringLiteral("dry-run"), QString(), QStringLiteral("Print the command texts it would send; send none.")}},
+          {QStringLiteral("dry-run"), QString(),
+           QStringLiteral("Print the command texts it would send; send none. Each drawing's outcome\n"
+                          "is then \"would plot\" where a plot says \"done\".")}},
          {},
          runPlot},
         {QStringLiteral("choices"), QStringLiteral("choices [--printer NAME]"),
@@ -65,6 +68,7 @@ const QList<Command>& commands()
          QStringLiteral("Acquires as 取得 does and writes the information grid (図面情報) to FILE.tsv (\"-\": standard\n"
                         "output): a header line, then No., file name, one column per definition and the folder.\n"
                         "UTF-8 without BOM, LF line ends; fields holding a TAB, a quote or a line break are quoted.\n"
+                        "Written to a file, it says on standard error how many drawings it wrote and where.\n"
                         "A FILE.tsv that is or leads to a drawing (by name, content, or as an open one) is refused."),
          {},
          {QStringLiteral("FILE.tsv")},
@@ -74,11 +78,13 @@ const QList<Command>& commands()
          QStringLiteral("Acquires, puts the file's values into the information grid rows with the same file name\n"
                         "and folder (columns by their header, as export writes them), then writes back as 更新\n"
                         "does: only values that differ from what the drawings hold. Prints one line per drawing\n"
-                        "and each value written (TAG: old → new); rows of the file without an open drawing and\n"
-                        "unknown columns are reported on standard error. The file may be UTF-8 with or without\n"
+                        "and each value written (TAG: old → new); rows of the file without a listed drawing and\n"
+                        "unknown columns are reported on standard error (open drawings the list does not hold,\n"
+                        "and the file does not name, are left out). The file may be UTF-8 with or without\n"
                         "BOM, UTF-16 with BOM or CP932, with CR LF or LF line ends and quoted fields.\n"
                         "The run is logged to $XDG_STATE_HOME/tarnwick/update-runs.tsv."),
-         {{QStringLiteral("dry-run"), QString(), QStringLiteral("Print what would change; write nothing.")},
+         {{QStringLiteral("dry-run"), QString(),
+           QStringLiteral("Print what would change (outcome \"would change\"); write nothing.")},
           {QStringLiteral("save"), QString(), QStringLiteral("Then save each drawing that changed, in the host.")}},
          {QStringLiteral("FILE.tsv")},
          runUpdate},

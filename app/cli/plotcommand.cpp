@@ -56,6 +56,8 @@ const QString kChoicesListing = QStringLiteral("tarnwick choices");
 
 // The host's own PDF device, which a set PDF is plotted through.
 const QString kPdfDevice = QStringLiteral("PDF");
+// The outcome of each drawing a --dry-run would plot (machine-readable, as "done" is).
+const QString kWouldPlot = QStringLiteral("would plot");
 
 
 // Picks the printer and lists its papers, as a pick in the window does;
@@ -255,8 +257,14 @@ int runPlot(const Invocation& inv)
     // Each drawing's line is out as soon as it ends, so an interrupted run
     // still shows what was done.
     QTextStream& out = *ctx.out;
-    options.onEntry = [&out](const RunReportEntry& e) {
-        out << RunReport::entryText(e);
+    const bool dryRun = options.dryRun;
+    options.onEntry = [&out, dryRun](const RunReportEntry& e) {
+        QString text = RunReport::entryText(e);
+        // A dry run sent nothing: its drawings would be plotted, not done.
+        if (dryRun && e.outcome == RunOutcome::Done)
+            text = e.drawing + QStringLiteral("\t") + kWouldPlot
+                   + text.mid(e.drawing.size() + 1 + RunReport::outcomeName(e.outcome).size());
+        out << text;
         out.flush();
     };
     const RunReport report = Button2Click(session.connector(), session.dialogs(), w, options);

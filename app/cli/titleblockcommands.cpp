@@ -13,6 +13,7 @@
 #include "config/safefile.h"
 #include "config/writeguard.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -163,10 +164,16 @@ int runExport(const Invocation& inv)
     session.acquire();
     const Table table = asTable(infoGridTable(session.infoGrid()));
     const QString path = inv.positionals.value(0);
-    if (path == QLatin1String("-"))
+    if (path == QLatin1String("-")) {
         writeTsv(*ctx.out, table);
-    else
-        writeTsvFile(path, table, session.openDrawings());
+        return kExitOk;
+    }
+    writeTsvFile(path, table, session.openDrawings());
+    // Standard output stays for data (export -): what was written goes beside the messages.
+    *ctx.err << QStringLiteral("%1 件の図面の情報を %2 に書きました")
+                    .arg(table.rows.size())
+                    .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))
+             << Qt::endl;
     return kExitOk;
 }
 
@@ -202,6 +209,10 @@ int runUpdate(const Invocation& inv)
     QTextStream& out = *ctx.out;
     bool headed = false;
     options.onEntry = [&](const RunReportEntry& e) {
+        // The run visits every open drawing; one the list does not hold was
+        // never the file's business (its rows without a drawing are above).
+        if (e.outcome == RunOutcome::NotListed)
+            return;
         if (!headed)
             out << "drawing\toutcome\tvalues\tdetail\n";
         headed = true;

@@ -7,6 +7,8 @@
 
 #include <QDBusArgument>
 
+#include <algorithm>
+
 namespace hostdbus {
 
 namespace App = cadproto::Application;
@@ -56,19 +58,38 @@ std::shared_ptr<host::IAcadDocument> DocumentsProxy::Item(const Variant& index)
     } catch (const HostError&) {
         return remoteItem(index); // the host says what is wrong with it
     }
-    const auto held = [this, j]() -> std::shared_ptr<const DocumentRecord> {
-        if (!m_page || j < m_page->first || j - m_page->first >= qint32(m_page->documents.size()))
-            return nullptr;
-        return m_page->documents[size_t(j - m_page->first)];
-    };
-    auto record = held();
-    if (!record && j >= 0 && (!m_page || j < m_page->total)) {
-        m_page = fetchDocumentPage(m_link, j);
-        record = held();
+    auto record = heldRecord(j);
+    if (!record && j >= 0 && (m_total < 0 || j < m_total)) {
+        // Pages start at multiples of the page size, so that a walk in any
+        // order fetches each page once; a host that answers with a shorter
+        // page than asked for gets asked from the index itself.
+        const qint32 size = qMax(1, m_link->settings().documentPageSize);
+        for (const qint32 first : {j - j % size, j}) {
+            DocumentPage page = fetchDocumentPage(m_link, first);
+            m_total = page.total;
+            const qint32 end = page.first + qint32(page.documents.size());
+            // Drop what the new page covers: it is the host's newer answer.
+            std::erase_if(m_pages, [&](const DocumentPage& p) {
+                return p.first < end && page.first < p.first + qint32(p.documents.size());
+            });
+            const auto at = std::find_if(m_pages.begin(), m_pages.end(),
+                                         [&](const DocumentPage& p) { return p.first > page.first; });
+            m_pages.insert(at, std::move(page));
+            if ((record = heldRecord(j)) || first == j)
+                break;
+        }
     }
     if (!record)
         return remoteItem(index); // out of range: the host's own answer
     return std::make_shared<DocumentProxy>(m_link, record->id, record, m_nextPage);
+}
+
+std::shared_ptr<const DocumentRecord> DocumentsProxy::heldRecord(qint32 j) const
+{
+    for (const DocumentPage& page : m_pages)
+        if (j >= page.first && j - page.first < qint32(page.documents.size()))
+            return page.documents[size_t(j - page.first)];
+    return nullptr;
 }
 
 Variant DocumentProxy::GetVariable(const QString& name)

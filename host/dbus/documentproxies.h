@@ -16,7 +16,9 @@ public:
     void ZoomWindow(const host::Variant& lowerLeft, const host::Variant& upperRight) override;
 };
 
-// Count goes to the host every time; Item is served from a page of documents.
+// Count goes to the host every time; Item is served from the pages of
+// documents this object has fetched: every page is kept while it is held,
+// so rows visited in any order (sorted by sheet, say) cost one fetch a page.
 class DocumentsProxy final : public host::IAcadDocuments, public Proxy
 {
 public:
@@ -28,7 +30,9 @@ public:
 
 private:
     std::shared_ptr<host::IAcadDocument> remoteItem(const host::Variant& index);
-    std::optional<DocumentPage> m_page;
+    std::shared_ptr<const DocumentRecord> heldRecord(qint32 j) const;
+    std::vector<DocumentPage> m_pages; // ascending by first, none overlapping
+    qint32 m_total = -1;               // the Count of the last page fetched
     std::shared_ptr<NextDocumentPage> m_nextPage = std::make_shared<NextDocumentPage>();
 };
 

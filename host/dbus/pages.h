@@ -10,7 +10,8 @@
 // TextString. Each read's own failure is kept and raised when that read is
 // made, not before.
 // Lifetime: a page lives while the collection object that fetched it, or an
-// object taken from it, is held (one handler run); a new Documents() or
+// object taken from it, is held (one handler run); a documents collection
+// keeps every page it fetched, each starting at a multiple of the page size; a new Documents() or
 // ModelSpace() fetches afresh, except that a documents loop asks for the next
 // document's first page while the caller still reads the one before.
 // Attribute texts this client writes are held back until the next call

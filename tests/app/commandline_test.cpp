@@ -204,6 +204,9 @@ TEST_F(CommandLineTest, ExportWritesTheInformationGridAndReadsBack)
     const QString path = dir.filePath(u"info.tsv"_s);
     const CliRun r = run({u"export"_s, path}, connector.get());
     ASSERT_EQ(r.rc, cli::kExitOk) << r.err.toStdString();
+    // It says what it wrote where, and keeps standard output for data.
+    EXPECT_EQ(r.err, u"3 件の図面の情報を "_s + path + u" に書きました\n"_s);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     const QList<QStringList> table = cli::parseTsv(QString::fromUtf8(readFile(path)));
     ASSERT_EQ(table.size(), 4);
     EXPECT_EQ(table[0], (QStringList{u"No."_s, u"ファイル名"_s, u"図面名称"_s, u"シート"_s, u"folder"_s}));
@@ -211,6 +214,7 @@ TEST_F(CommandLineTest, ExportWritesTheInformationGridAndReadsBack)
 
     const CliRun out = run({u"export"_s, u"-"_s}, connector.get());
     EXPECT_EQ(cli::parseTsv(out.out), table);
+    EXPECT_TRUE(out.err.isEmpty()) << out.err.toStdString();
 
     // The exported file, unchanged, changes nothing.
     auto host = sheetHost();
@@ -258,6 +262,9 @@ TEST_F(CommandLineTest, UpdateReadsSpreadsheetFilesAndWritesWhatChanged)
         EXPECT_TRUE(r.out.contains(u"A-101.dxf\tdone\tZSHEET: 10 → 11\t"_s)) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(u"unknown column: bogus"_s));
         EXPECT_TRUE(r.err.contains(u"no listed drawing: Z.dxf (/proj/a/)"_s));
+        // X-001.dxf is open in another folder: neither listed nor named by the file.
+        EXPECT_FALSE(r.out.contains(u"X-001.dxf"_s)) << r.out.toStdString();
+        EXPECT_FALSE(r.err.contains(u"X-001.dxf"_s)) << r.err.toStdString();
         EXPECT_TRUE(host->commands.isEmpty()) << "no save unless asked";
     }
     const QString log = QString::fromUtf8(readFile(dir.filePath(u"state/tarnwick/update-runs.tsv"_s)));
@@ -409,6 +416,9 @@ TEST_F(CommandLineTest, PlotDryRunSendsNothingAndPlotRunsTheChosenRows)
     EXPECT_EQ(dry.rc, cli::kExitOk) << dry.err.toStdString();
     EXPECT_TRUE(host->commands.isEmpty());
     EXPECT_TRUE(dry.out.contains(u"PLOT\\rY\\rmodel\\rLaser\\rA4\\r"_s)) << dry.out.toStdString();
+    // Each drawing's line says what a dry run did: nothing was plotted.
+    EXPECT_EQ(dry.out.count(u"\twould plot"_s), 3) << dry.out.toStdString();
+    EXPECT_FALSE(dry.out.contains(u"\tdone"_s)) << dry.out.toStdString();
     EXPECT_TRUE(dry.err.contains(u"印刷はしていません"_s)) << dry.err.toStdString();
     EXPECT_FALSE(dry.err.contains(u"印刷が終了しました"_s)) << dry.err.toStdString();
 
@@ -567,6 +577,64 @@ TEST_F(CommandLineTest, WithoutSystemPrintersTheHostsPdfDevicePlots)
         EXPECT_TRUE(plotTexts[0].startsWith(u"PLOT\rY\rmodel\rPDF\rA4\r"_s)) << plotTexts[0].toStdString();
     }
     EXPECT_EQ(plotter->plotted.size(), 2);
+}
+
+// Under a locale whose decimal separator is a comma, what the command line
+// prints for programs (and sends to the host) still has "." in its numbers.
+TEST_F(CommandLineTest, NumbersUseAPointWhateverTheLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_EQ(QLocale().decimalPoint(), u","_s);
+    auto host = sheetHost();
+    const FakePrinters hostDevices = officeAndPdf();
+    auto plotter = std::make_shared<RecordingPlotter>(hostDevices, *host);
+    cad::DrawnExtents drawn;
+    drawn.empty = false;
+    drawn.min[0] = 0;
+    drawn.min[1] = -0.77;
+    drawn.max[0] = 380;
+    drawn.max[1] = 40;
+    for (const auto& doc : host->documents)
+        plotter->drawn.insert(doc->name, drawn);
+    host->plotter = plotter;
+    cad::InProcessConnector hostConnector(host);
+
+    const CliRun list = run({u"list"_s}, &hostConnector);
+    ASSERT_EQ(list.rc, cli::kExitOk) << list.err.toStdString();
+    const QList<QStringList> rows = cli::parseTsv(list.out);
+    ASSERT_EQ(rows.size(), 4) << list.out.toStdString();
+    const int extents = rows[0].indexOf(u"extents"_s);
+    ASSERT_GT(extents, 0);
+    QStringList a103;
+    for (const QStringList& row : rows.mid(1))
+        if (row.value(1) == u"A-103.dxf"_s)
+            a103 = row;
+    ASSERT_FALSE(a103.isEmpty());
+    // Lim W, Lim H, at A3, at A4 of limits (100, 100)–(520, 397).
+    EXPECT_EQ(a103.mid(2, 4), (QStringList{u"420.0"_s, u"297.0"_s, u"1.238"_s, u"1.751"_s}));
+    EXPECT_EQ(a103.value(extents), u"0.000,-0.770,380.000,40.000"_s);
+    const CliRun json = run({u"list"_s, u"--format"_s, u"json"_s}, &hostConnector);
+    EXPECT_TRUE(json.out.contains(u"\"0.000,-0.770,380.000,40.000\""_s)) << json.out.toStdString();
+    EXPECT_TRUE(json.out.contains(u"\"1.751\""_s)) << json.out.toStdString();
+
+    const CliRun dry = run({u"plot"_s, u"--style"_s, u"acad.ctb"_s, u"--dry-run"_s}, &hostConnector);
+    EXPECT_EQ(dry.rc, cli::kExitOk) << dry.err.toStdString();
+    EXPECT_TRUE(dry.out.contains(u"\\r1:1.751\\r"_s)) << dry.out.toStdString();
+    const CliRun real = run({u"plot"_s, u"--printer"_s, u"PDF"_s, u"--paper"_s, u"A3"_s, u"--style"_s,
+                             u"acad.ctb"_s, u"--rows"_s, u"1-3"_s},
+                            &hostConnector);
+    EXPECT_EQ(real.rc, cli::kExitOk) << real.out.toStdString() << real.err.toStdString();
+    QStringList scales;
+    for (const cad::Command& c : host->commands)
+        if (c.text.startsWith(u"PLOT\r"_s))
+            scales << c.text.section(u'\r', 9, 9);
+    EXPECT_TRUE(scales.contains(u"1:1.238"_s)) << scales.join(u' ').toStdString();
+    for (const QString& scale : scales)
+        EXPECT_FALSE(scale.contains(u','));
+
+    EXPECT_EQ(QLocale().decimalPoint(), u","_s) << "the user's locale is back once the command ends";
+    QLocale::setDefault(before);
 }
 
 } // namespace

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"UnknownOption", {u"--bogus"_s}, "", 2, "^$", kUsageError},
         OptionCase{"UnknownOptionOnScreen", {u"--bogus"_s}, "offscreen", 2, "^$", kUsageError},
         OptionCase{"StrayArgument", {u"--acquire"_s, u"--now"_s}, "", 2, "^$", kUsageError},
-        OptionCase{"UntickLetters", {u"--untick"_s, u"x"_s}, "", 2, "^$", "^tarnwick: --untick [^\n]*'x'\nUsage"},
+        OptionCase{"UntickLetters", {u"--untick"_s, u"x"_s}, "", 2, "^$", "^tarnwick: --untick takes row positions [^\n]*'x'\nUsage"},
         OptionCase{"UntickZero", {u"--untick"_s, u"2,0"_s}, "", 2, "^$", kUsageError},
         OptionCase{"UntickEmptyItem", {u"--untick"_s, u"2,,4"_s}, "", 2, "^$", kUsageError},
         OptionCase{"UntickWithoutRows", {u"--untick"_s}, "", 2, "^$", kUsageError},

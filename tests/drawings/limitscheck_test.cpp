@@ -72,6 +72,8 @@ TEST_F(LimitsCheckTest, RowsWhoseDrawingReachesPastItsLimitsAreMarked)
         {u"on-the-limits.dxf"_s, box(100, 50, 520, 347), false},
         {u"past-the-right.dxf"_s, box(100, 50, 900, 300), true},
         {u"below-the-origin.dxf"_s, box(90, 50, 500, 300), true},
+        // Text descending 0.8 below the limits: under a millimetre on paper at 1:1.24.
+        {u"text-descends.dxf"_s, box(100, 49.2, 500, 300), false},
         {u"empty.dxf"_s, empty, false},
         {u"unmeasured.dxf"_s, std::nullopt, false},
     };
@@ -99,7 +101,7 @@ TEST_F(LimitsCheckTest, RowsWhoseDrawingReachesPastItsLimitsAreMarked)
     EXPECT_TRUE(status.contains(u"below-the-origin.dxf"_s) && status.contains(u"past-the-right.dxf"_s));
     EXPECT_TRUE(f.StatusLine->fullText().contains(u"past-the-right.dxf: 図形の範囲"_s));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << "the check never opens a box";
-    EXPECT_EQ(f.ProgressBar1->maximum(), 6) << "the bar is left as acquisition left it";
+    EXPECT_EQ(f.ProgressBar1->maximum(), 7) << "the bar is left as acquisition left it";
     EXPECT_EQ(f.ProgressBar1->value(), 0);
 }
 

@@ -1,6 +1,8 @@
 // The limits column of `tarnwick list` against cadhost on a private bus:
-// a line reaching 1e150 counts as drawn (outside, in a few digits), and a
-// drawing past the caps is unknown with the host's reason.
+// a line reaching 1e150 counts as drawn (outside, in a few digits), a
+// drawing past the caps is unknown with the host's reason, and under a
+// German locale the numbers still have a point and a descent under a
+// millimetre on paper is no miss.
 
 #include "app/cli/table.h"
 #include "privatebus.h"
@@ -99,6 +101,79 @@ TEST(LimitsOverBus, AFarLineCountsAndADrawingPastTheCapsSaysWhyItIsUnknown)
     EXPECT_TRUE(unknown.contains(u"too complex to measure: 2000000 block instances, at most 1000000"_s))
         << unknown.toStdString();
     EXPECT_TRUE(manyRow.value(extents).isEmpty());
+}
+
+// A German locale for the program: Qt reads the name from LC_ALL; the C
+// library's own data is made with localedef into the test's folder when it
+// can be (LOCPATH), so that printf-style formatting would follow it too.
+void germanLocale(QProcessEnvironment& env, const QString& folder)
+{
+    env.insert(u"LC_ALL"_s, u"de_DE.UTF-8"_s);
+    QProcess def;
+    def.start(u"localedef"_s, {u"-i"_s, u"de_DE"_s, u"-f"_s, u"UTF-8"_s, folder + u"/de_DE.UTF-8"_s});
+    if (def.waitForFinished(60000) && def.exitStatus() == QProcess::NormalExit && def.exitCode() == 0)
+        env.insert(u"LOCPATH"_s, folder);
+}
+
+TEST(LimitsOverBus, UnderAGermanLocaleNumbersHaveAPointAndADescentIsNoMiss)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // What a title block's text does on a 1:1 A3 sheet: it descends 0.77 below the origin.
+    const QString sheet = dir.filePath(u"sheet.dxf"_s);
+    ASSERT_TRUE(write(sheet, drawing({}, groups({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "-0.77"}, {11, "380"},
+                                                 {21, "40"}}))));
+    const QString home = dir.filePath(u"home"_s);
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"locale"_s)));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.toUtf8());
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    CadHostProcess cadhost;
+    // The host's PDF device, for the dry run's PLOT answers.
+    const QString plots = dir.filePath(u"plots"_s);
+    ASSERT_TRUE(QDir().mkpath(plots));
+    const bool started = cadhost.start(bus.address(), {u"--plot-dir"_s, plots, sheet});
+    qputenv("HOME", oldHome);
+    ASSERT_TRUE(started) << cadhost.errorOutput().toStdString();
+
+    const QString program = dir.filePath(u"tarnwick"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARNWICK_BIN), program));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(EXAMPLES_DIR "/Tarnwick.tsv"), dir.filePath(u"tarnwick.tsv"_s)));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s, u"LANG"_s, u"LC_NUMERIC"_s})
+        env.remove(name);
+    env.insert(u"HOME"_s, home);
+    env.insert(u"XDG_STATE_HOME"_s, home + u"/state"_s);
+    env.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
+    germanLocale(env, dir.filePath(u"locale"_s));
+    const auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
+        return out;
+    };
+
+    const QString out = run({u"list"_s});
+    const QList<QStringList> printed = cli::parseTsv(out);
+    ASSERT_EQ(printed.size(), 2) << out.toStdString();
+    const QStringList& header = printed[0];
+    const QStringList& row = printed[1];
+    const auto cell = [&](const QString& column) { return row.value(header.indexOf(column)).toStdString(); };
+    EXPECT_EQ(cell(u"Lim W"_s), "420.0");
+    EXPECT_EQ(cell(u"Lim H"_s), "297.0");
+    EXPECT_EQ(cell(u"at A3"_s), "1.000");
+    EXPECT_EQ(cell(u"at A4"_s), "1.414");
+    EXPECT_EQ(cell(u"extents"_s), "0.000,-0.770,380.000,40.000");
+    EXPECT_EQ(cell(u"limits"_s), "ok") << "0.77 below the origin is under a millimetre on paper at 1:1";
+
+    const QString dry = run({u"plot"_s, u"--printer"_s, u"PDF"_s, u"--paper"_s, u"A4"_s, u"--dry-run"_s});
+    EXPECT_TRUE(dry.contains(u"\\r1:1.414\\r"_s)) << dry.toStdString();
 }
 
 } // namespace

@@ -120,6 +120,36 @@ TEST_F(DBusLink, AScanMakesAFewRoundTripsNotOnePerCall)
     EXPECT_LT((connector.roundTrips() - before) * 500, calls) << connector.roundTrips() - before << " round trips";
 }
 
+// A listing visits its drawings in sheet order, not in the host's: every
+// page of documents is fetched once, whatever the order of the visits.
+TEST_F(DBusLink, DocumentsVisitedInAnyOrderFetchEachPageOnce)
+{
+    ASSERT_TRUE(m_host.start(m_bus.address(), {QStringLiteral("--generate"), QStringLiteral("1000x1")}));
+    struct Case { const char* order; int pageSize; };
+    for (const Case c : {Case{"backwards", 500}, Case{"strided", 500}, Case{"backwards", 100}, Case{"strided", 64}}) {
+        SCOPED_TRACE(std::string(c.order) + " pages of " + std::to_string(c.pageSize));
+        host::DBusLinkOptions options;
+        options.documentPageSize = c.pageSize;
+        host::DBusHostConnector connector(m_connection, options);
+        const auto a = connector.attach();
+        ASSERT_EQ(a.status, host::AttachStatus::Attached);
+        auto docs = a.app->Documents();
+        const qint32 n = docs->Count();
+        ASSERT_EQ(n, 1000);
+        QStringList names;
+        const qint64 before = connector.roundTrips();
+        for (qint32 k = 0; k < n; ++k) {
+            // Backwards, or 0, 7, 14, ... modulo 1000 (7 and 1000 share no factor).
+            const qint32 j = std::string(c.order) == "backwards" ? n - 1 - k : qint32((qint64(k) * 7) % n);
+            names << docs->Item(Variant(j))->GetVariable(QStringLiteral("DWGNAME")).toText();
+        }
+        const qint64 pages = (n + c.pageSize - 1) / c.pageSize;
+        EXPECT_EQ(connector.roundTrips() - before, pages);
+        names.removeDuplicates();
+        EXPECT_EQ(names.size(), n); // every visit got its own drawing
+    }
+}
+
 TEST_F(DBusLink, WritesWaitForTheNextCallAndGoInOneRoundTrip)
 {
     ASSERT_TRUE(m_host.start(m_bus.address(), {twoDrawings() + QStringLiteral("/B2.dxf")}));

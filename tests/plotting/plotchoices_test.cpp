@@ -66,16 +66,26 @@ TEST_P(StoredChoices, PreselectAfterAcquisition)
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredChoices,
     ::testing::Values(
-        // No stored printer: the first; its first paper with "A4".
-        ChoiceCase{"first_printer", u""_s, u""_s, u"Laser"_s, u"A4"_s, u"screening 50%.ctb"_s},
+        // No stored printer: the first; its first paper with "A4"; no stored
+        // style: monochrome.ctb, not the last name of the host's list.
+        ChoiceCase{"first_printer", u""_s, u""_s, u"Laser"_s, u"A4"_s, u"monochrome.ctb"_s},
         // A printer no longer installed: none selected, the default's papers,
         // "A4" in the middle of a name matches.
-        ChoiceCase{"gone_printer", u"Old"_s, u"nosuch.ctb"_s, u""_s, u"ISO A4 (Rotated)"_s, u"screening 50%.ctb"_s},
+        ChoiceCase{"gone_printer", u"Old"_s, u"nosuch.ctb"_s, u""_s, u"ISO A4 (Rotated)"_s, u"monochrome.ctb"_s},
         ChoiceCase{"stored", u"Plotter"_s, u"monochrome.ctb"_s, u"Plotter"_s, u"ISO A4 (Rotated)"_s,
                    u"monochrome.ctb"_s},
         // Names compare exactly.
-        ChoiceCase{"case", u"laser"_s, u"ACAD.ctb"_s, u""_s, u"ISO A4 (Rotated)"_s, u"screening 50%.ctb"_s}),
+        ChoiceCase{"case", u"laser"_s, u"ACAD.ctb"_s, u""_s, u"ISO A4 (Rotated)"_s, u"monochrome.ctb"_s}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DefaultStyleTest, MonochromeWhenTheHostHasItElseTheFirst)
+{
+    EXPECT_EQ(defaultStyle({u"acad.ctb"_s, u"monochrome.ctb"_s, u"screening 50%.ctb"_s}), 1);
+    EXPECT_EQ(defaultStyle({u"grayscale.ctb"_s, u"monochrome.ctb"_s, u"pens.ctb"_s, u"screening 50%.ctb"_s}), 1);
+    EXPECT_EQ(defaultStyle({u"grayscale.ctb"_s, u"Monochrome.ctb"_s, u"screening 50%.ctb"_s}), 0) << "names compare exactly";
+    EXPECT_EQ(defaultStyle({u"pens.ctb"_s}), 0);
+    EXPECT_EQ(defaultStyle({}), -1);
+}
 
 TEST_F(PlotChoicesTest, OneStyleNameKeepsTheListAsItWas)
 {

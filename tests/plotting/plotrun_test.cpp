@@ -113,7 +113,7 @@ TEST_F(PlotRunTest, PlotsTickedRowsInGridOrderWithTheirAnswers)
     const QString lisp = dir.filePath(u"run \\\"x\\\".lsp"_s);
     EXPECT_EQ(commandsOf(u"C.dxf"_s),
               (QStringList{u"(load \""_s + lisp + u"\")\r"_s, u"TBTOTOP\r"_s,
-                           u"PLOT\rY\rmodel\rLaser\rA3\rM\rL\rN\rL\r1:3.000\rC\rY\rscreening 50%.ctb\rY\rA\rN\rN\rY\r"_s}));
+                           u"PLOT\rY\rmodel\rLaser\rA3\rM\rL\rN\rL\r1:3.000\rC\rY\rmonochrome.ctb\rY\rA\rN\rN\rY\r"_s}));
     const QStringList plots = plotTexts();
     ASSERT_EQ(plots.size(), 4);
     EXPECT_TRUE(plots[0].startsWith(u"E.dxf "_s));
@@ -124,7 +124,7 @@ TEST_F(PlotRunTest, PlotsTickedRowsInGridOrderWithTheirAnswers)
     const cad::PlotConfiguration& pc = model->documents[3]->plotConfigurations[0]; // C
     EXPECT_EQ(pc.configName, u"Laser"_s);
     EXPECT_EQ(pc.canonicalMediaName, u"A3"_s);
-    EXPECT_EQ(pc.styleSheet, u"screening 50%.ctb"_s);
+    EXPECT_EQ(pc.styleSheet, u"monochrome.ctb"_s);
     EXPECT_EQ(pc.plotType, 1);
     EXPECT_TRUE(pc.centerPlot);
     EXPECT_FALSE(pc.useStandardScale);
@@ -235,7 +235,7 @@ TEST_F(PlotRunTest, APlotTheHostDidNotCarryOutIsAFailedDrawing)
     };
     const Case cases[] = {
         {"device refuses", false, [this](TForm5&) { plotter->failWith = u"printer offline"_s; }, u"printer offline"_s},
-        {"unknown style", false, [this](TForm5&) { model->plotStyleTables.removeAll(u"screening 50%.ctb"_s); },
+        {"unknown style", false, [this](TForm5&) { model->plotStyleTables.removeAll(u"monochrome.ctb"_s); },
          u"Invalid answer"_s},
         {"PlotToDevice false", true, [this](TForm5&) { plotter->failWith = u"printer offline"_s; },
          u"PlotToDevice(Laser)"_s},
