@@ -7,8 +7,16 @@
 
 #include "../cadhost/pdfcheck.h"
 #include "../cadhost/pdfprobe.h"
+#include "TarnwickUnit.h"
 #include "cli/table.h"
+#include "config/attdefs.h"
+#include "host/dbus/dbushostconnector.h"
 #include "privatebus.h"
+#include "qtdialogs.h"
+#include "runstatusline.h"
+
+#include <QCheckBox>
+#include <QComboBox>
 
 #include <QDir>
 #include <QFile>
@@ -222,6 +230,37 @@ TEST_F(PdfBesideDrawing, AFileOfTheNameThatIsNoPdfStaysAndFailsTheDrawing)
             EXPECT_EQ(fileBytes(pdf), k.bytes);
         }
     }
+}
+
+// The desktop example: cadhost with the drawings only, the window's 取得
+// and 印刷 with its defaults (the plot object): the PDF device is chosen, each
+// PDF lands beside its drawing, and the closing message names the folder.
+TEST_F(PdfBesideDrawing, TheWindowPlotsBesideTheDrawingsAndNamesTheFolder)
+{
+    qputenv("XDG_STATE_HOME", dir.filePath(u"state"_s).toLocal8Bit()); // the window's run reports
+    host::DBusHostConnector overBus(bus.connect());
+    RecordingDialogs dialogs;
+    FormServices services;
+    services.host = &overBus;
+    services.dialogs = &dialogs;
+    services.programPath = dir.filePath(u"tarnwick"_s); // no system printers
+    {
+        TForm5 form(services);
+        form.Button1Click();
+        ASSERT_EQ(form.ComboBox1->currentText(), u"PDF"_s) << form.StatusLine->text().toStdString();
+        ASSERT_GT(form.ComboBox2->count(), 0);
+        ASSERT_TRUE(form.CheckBox1->isChecked()) << "the plot object is the window's default";
+        dialogs.messages.clear();
+        form.Button2Click();
+        EXPECT_EQ(dialogs.messages, QStringList{u"印刷が終了しました．\n出力先: %1"_s.arg(drawings)});
+        const QString report = form.StatusLine->fullText();
+        for (auto it = rowOf.cbegin(); it != rowOf.cend(); ++it) {
+            const QString pdf = drawing(QFileInfo(it.key()).completeBaseName() + u"-Model.pdf"_s);
+            EXPECT_TRUE(report.contains(u"written to "_s + pdf)) << report.toStdString();
+            EXPECT_TRUE(pdfcheck::check(pdf).clean) << pdf.toStdString();
+        }
+    }
+    AttDefs.clear();
 }
 
 // With nothing to plot to there is nothing to choose: without CUPS the
