@@ -115,8 +115,9 @@ int main(int argc, char** argv)
         QStringLiteral("DIR"));
     const QCommandLineOption plotDirOption(
         QStringLiteral("plot-dir"),
-        QStringLiteral("Also write every plot to DIR as <drawing>-<n>.pdf with a line in DIR/plots.tsv, and offer "
-                       "the device \"PDF\" that only writes there."),
+        QStringLiteral("Also write every plot to DIR as <drawing>-<n>.pdf with a line in DIR/plots.tsv; the device "
+                       "\"PDF\" then only writes there. Without it \"PDF\" writes beside the drawing as "
+                       "<drawing>-<layout>.pdf (A-101-Model.pdf, A-101-Layout1.pdf), replacing only a PDF."),
         QStringLiteral("DIR"));
     const QCommandLineOption fontMapOption(
         QStringLiteral("font-map"),

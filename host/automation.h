@@ -175,6 +175,10 @@ class IAcadPlot : public HostObject
 {
 public:
     virtual Variant PlotToDevice(const Variant& configName) = 0;
+    // This edition's host only: how the drawing's last PlotToDevice ended,
+    // in the host's words (where the plot went: "written to FILE", "sent to
+    // PRINTER as job N"; or why it failed).
+    virtual QString LastOutcome() { throw HostError(QStringLiteral("この CAD ホストは印刷の結果を答えません")); }
 };
 
 // A text the host can store as given: no NUL character, which a host's

@@ -10,6 +10,7 @@
 #include "model/gridmodel.h"
 #include "model/progress.h"
 #include "plotchoices.h"
+#include "plotoutput.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -340,19 +341,29 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
                     if (const QString failure = commandFailure(doc->SendCommand(text)); !failure.isEmpty())
                         warnings << QStringLiteral("%1 は実行されませんでした: %2").arg(readable(text), failure);
                 QString failure;
+                QString where; // the host's words on where the plot went
                 if (vba) {
                     const QString name = config->ConfigName();
-                    const Variant result = doc->Plot()->PlotToDevice(Variant(name));
+                    const auto plot = doc->Plot();
+                    const Variant result = plot->PlotToDevice(Variant(name));
                     sent << QStringLiteral("PlotToDevice(%1)").arg(name);
-                    if (result.kind() != Variant::Kind::Bool || !result.toBool())
-                        failure = QStringLiteral("PlotToDevice(%1) で印刷されませんでした").arg(name);
+                    const bool plotted = result.kind() == Variant::Kind::Bool && result.toBool();
+                    const QString outcome = plotToDeviceOutcome(*plot);
+                    if (plotted)
+                        where = outcome;
+                    else
+                        failure = QStringLiteral("PlotToDevice(%1) で印刷されませんでした").arg(name)
+                                  + (outcome.isEmpty() ? QString() : QStringLiteral(": ") + outcome);
                 } else {
-                    QString where;
                     failure = plotFailure(doc->SendCommand(plotText), &where);
                     sent << plotText;
-                    if (failure.isEmpty() && options.outputPlace)
+                }
+                if (failure.isEmpty()) {
+                    if (file.isEmpty())
+                        entry.file = plottedFile(where);
+                    if (options.outputPlace)
                         where = options.outputPlace(row, where);
-                    if (failure.isEmpty() && !where.isEmpty())
+                    if (!where.isEmpty())
                         warnings.prepend(where);
                 }
                 if (!failure.isEmpty()) {
@@ -397,6 +408,8 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
             closing = QStringLiteral("印刷はしていません (確認のみ)．");
         if (!report.allDone())
             closing += u'\n' + report.counts();
+        if (const QString folder = outputFolder(report); !folder.isEmpty() && !options.dryRun && !options.outputFile)
+            closing += u'\n' + QStringLiteral("出力先: %1").arg(QDir::toNativeSeparators(folder));
         dialogs.showMessage(closing);
         w.setButtons(true, false);
         if (!options.dryRun)

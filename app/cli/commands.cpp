@@ -59,7 +59,8 @@ const QList<Command>& commands()
          QStringLiteral("Acquires as plot does and prints, as TSV, one line per printer, per paper of the chosen\n"
                         "printer (or of --printer NAME) and per plot style table, with \"*\" on the ones plot would\n"
                         "take now: the stored LastPrinter and LastCtbStb, the first paper with \"A4\". The host's own\n"
-                        "devices (its PDF device) are printers too."),
+                        "devices (its PDF device) are printers too. When the lists cannot be made (no printer at\n"
+                        "all, say) it says why and exits with 1."),
          {{QStringLiteral("printer"), QStringLiteral("NAME"), QStringLiteral("List the papers of this printer.")}},
          {},
          runChoices},

@@ -119,8 +119,12 @@ int runChoices(const Invocation& inv)
 {
     const Context& ctx = inv.context;
     Session session(ctx.programPath, *ctx.connector, ctx.printers, *ctx.err);
-    session.acquire(Session::PlotChoicesNeeded::Yes);
+    // A failure to prepare the lists is said already: what was listed
+    // before it is printed, and the command fails.
+    const bool prepared = session.acquire(Session::PlotChoicesNeeded::Yes);
     PlotChoices& choices = session.plotChoices();
+    if (prepared && choices.printers.items().isEmpty() && choices.styles.items().isEmpty())
+        throw CommandError{QStringLiteral("tarnwick: 一覧にするものがありません: プリンターも印刷スタイルもありません")};
     if (inv.options.isSet(QStringLiteral("printer"))) {
         const QString name = inv.options.value(QStringLiteral("printer"));
         try {
@@ -141,6 +145,11 @@ int runChoices(const Invocation& inv)
     add("printer", choices.printers);
     add("paper", choices.papers);
     add("style", choices.styles);
+    if (!prepared) {
+        if (!t.rows.isEmpty())
+            writeTsv(*ctx.out, t);
+        return kExitFailure;
+    }
     writeTsv(*ctx.out, t);
     return kExitOk;
 }

@@ -81,6 +81,8 @@ void addPlotRoutes(RouteTable& t)
         c.longCalls->plotToDevice(drawing, configName.toText(), c.answerLater());
         return {};
     });
+    t.add(cadproto::Plot::LastOutcome,
+          [](CallContext& c) -> QVariantList { return {c.self<IAcadPlot>()->LastOutcome()}; });
 }
 
 } // namespace cadhost

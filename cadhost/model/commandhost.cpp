@@ -236,14 +236,16 @@ std::optional<cadcmd::PlotJob> plotToDeviceJob(HostModel& model, const Document&
         return std::nullopt;
     }
     cadcmd::PlotJob job{pageSetupOf(doc.plotConfigurations.first(), device), {}};
+    job.openDrawings = openDrawingFiles(model);
     // A client that chose no paper sends an empty name.
     if (job.setup.paper.isEmpty() && model.plotter)
         job.setup.paper = model.plotter->defaultPaper(job.setup.device);
     return job;
 }
 
-void logPlotToDevice(HostModel& model, const Document& doc, bool ok, const QString& message)
+void logPlotToDevice(HostModel& model, Document& doc, bool ok, const QString& message)
 {
+    doc.plotToDeviceOutcome = message;
     appendLogged(model.commandLog,
                  Command{doc.id, QStringLiteral("[%1] PlotToDevice %2: %3")
                                      .arg(doc.name, ok ? QStringLiteral("sent") : QStringLiteral("failed"), message)},

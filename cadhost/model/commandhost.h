@@ -78,7 +78,8 @@ host::CommandOutcome runCommandText(HostModel& model, const std::shared_ptr<Docu
 // names none. nullopt, with the reason, when there is nothing to plot.
 std::optional<cadcmd::PlotJob> plotToDeviceJob(HostModel& model, const Document& doc, const QString& device,
                                                QString* why);
-// The command log's line for a PlotToDevice.
-void logPlotToDevice(HostModel& model, const Document& doc, bool ok, const QString& message);
+// The command log's line for a PlotToDevice; the message is kept as the
+// drawing's plotToDeviceOutcome.
+void logPlotToDevice(HostModel& model, Document& doc, bool ok, const QString& message);
 
 } // namespace cad

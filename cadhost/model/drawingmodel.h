@@ -110,6 +110,8 @@ struct Document
     // What a plot draws, made at the first plot; null for made-up drawings.
     std::shared_ptr<LazyGeometry> geometrySource;
     std::shared_ptr<cadcmd::CommandLine> commandLine; // made at the first SendCommand
+    // How the drawing's last Plot.PlotToDevice ended, in the host's words.
+    QString plotToDeviceOutcome;
 
     // The drawing's geometry as opened, made now if no plot made it yet:
     // null and *error empty for a made-up drawing, null and *error set when

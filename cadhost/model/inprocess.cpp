@@ -266,6 +266,12 @@ public:
         logPlotToDevice(m, *m_doc, ok, message);
         return Variant(ok);
     }
+    QString LastOutcome() override
+    {
+        m_s.call();
+        m_s.requireOpen(m_doc);
+        return m_doc->plotToDeviceOutcome;
+    }
     // What every PlotToDevice does before it plots.
     HostModel& begin(const QString& configName)
     {

@@ -122,6 +122,35 @@ QMutex& cupsLock()
 
 } // namespace
 
+QString pdfBesideDrawing(const QString& drawingPath, const QString& layout)
+{
+    const QFileInfo drawing(drawingPath);
+    if (drawingPath.isEmpty() || !drawing.isAbsolute())
+        return QString();
+    // A layout's name may hold what a file name cannot.
+    QString sheet = layout.isEmpty() ? QStringLiteral("Model") : layout;
+    for (QChar& c : sheet)
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20)
+            c = u'_';
+    return drawing.dir().filePath(QStringLiteral("%1-%2.pdf").arg(drawing.completeBaseName(), sheet));
+}
+
+std::optional<QString> pdfTarget(const QString& path, const QStringList& openDrawings, QString* reason)
+{
+    const std::optional<QString> checked = writeguard::check(path, {openDrawings, {}}, reason);
+    if (!checked)
+        return std::nullopt;
+    QFile existing(*checked);
+    if (existing.exists()) {
+        // Another kind of file of that name (notes, a picture) stays as it is.
+        if (!existing.open(QIODevice::ReadOnly) || !existing.read(5).startsWith("%PDF-")) {
+            *reason = QStringLiteral("a file of that name is there and is not a PDF");
+            return std::nullopt;
+        }
+    }
+    return checked;
+}
+
 HostPlotter::HostPlotter(PlotterOptions options) : m_options(std::move(options)), m_styles(m_options.styleFolder) {}
 
 const QList<HostPlotter::Device>& HostPlotter::deviceList()
@@ -130,8 +159,8 @@ const QList<HostPlotter::Device>& HostPlotter::deviceList()
         QList<Device> list;
         for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
             list.append(Device{info.printerName(), info.supportedPageSizes(), true});
-        if (!m_options.plotFolder.isEmpty())
-            list.append(Device{QString::fromUtf16(kPdfDevice), pdfPapers(), false});
+        // Always there: without a plot folder it writes beside the drawing.
+        list.append(Device{QString::fromUtf16(kPdfDevice), pdfPapers(), false});
         m_devices = std::move(list);
     }
     return *m_devices;
@@ -215,9 +244,10 @@ bool HostPlotter::plot(const cad::Document& doc, const cadcmd::PlotJob& job, QSt
     LeftOut leftOut;
     if (!render(doc, job, *sheet, &pdf, message, nullptr, &leftOut))
         return failPlot(doc, job, message);
-    const bool done = !job.outputFile.isEmpty() ? toFile(doc, job, pdf, message)
-                      : !sheet->device.cups      ? toFolder(doc, job, pdf, message)
-                                                 : toPrinter(doc, job, *sheet, pdf, message);
+    const bool done = !job.outputFile.isEmpty()              ? toFile(doc, job, pdf, message)
+                      : sheet->device.cups                    ? toPrinter(doc, job, *sheet, pdf, message)
+                      : !m_options.plotFolder.isEmpty()       ? toFolder(doc, job, pdf, message)
+                                                              : besideDrawing(doc, job, pdf, message);
     // Said in the message, not the record: the sheet is done, but a user
     // should know what it leaves out.
     if (const QString missing = notDrawn(geometry.get(), !job.layout.isEmpty(), leftOut); done && !missing.isEmpty())
@@ -388,6 +418,31 @@ bool HostPlotter::toFolder(const cad::Document& doc, const cadcmd::PlotJob& job,
         return false;
     }
     *message = outcome;
+    return true;
+}
+
+bool HostPlotter::besideDrawing(const cad::Document& doc, const cadcmd::PlotJob& job, const QByteArray& pdf,
+                                QString* message)
+{
+    const QMutexLocker lock(&m_folderLock);
+    if (cancelled(job)) {
+        *message = QStringLiteral("cancelled");
+        return false;
+    }
+    const QString path = pdfBesideDrawing(doc.path, job.layout);
+    if (path.isEmpty()) {
+        *message = QStringLiteral("the drawing %1 has no folder to plot beside").arg(doc.name);
+        return false;
+    }
+    QString why;
+    const std::optional<QString> target = pdfTarget(path, QStringList{doc.path} + job.openDrawings, &why);
+    if (!target) {
+        *message = QStringLiteral("cannot plot to %1: %2").arg(path, why);
+        return false;
+    }
+    if (!writeWhole(*target, pdf, message))
+        return false;
+    *message = QStringLiteral("written to %1").arg(path);
     return true;
 }
 

@@ -2,7 +2,9 @@
 
 // cadhost's plots: rendered to PDF and sent to a CUPS printer, or written
 // to a file; with a plot folder each plot is also kept there as a PDF with
-// a line in plots.tsv, and the device "PDF" only writes there.
+// a line in plots.tsv, and the device "PDF" only writes there. Without a
+// plot folder the device "PDF" writes beside the drawing, as
+// <drawing>-<layout>.pdf (pdfBesideDrawing).
 //
 // A plot is reported done only when all of it was: the PDF, its
 // copy, its line in plots.tsv and the CUPS job. Files are written whole or
@@ -25,10 +27,19 @@
 
 namespace cadplot {
 
+// Where the device "PDF" writes a drawing's plot without a plot folder:
+// beside the drawing, named after it and its layout ("Model" for model
+// space): /p/A-101.dxf → /p/A-101-Model.pdf, /p/A-101-Layout1.pdf. Characters
+// a file name cannot hold become "_". Empty for a drawing with no file.
+QString pdfBesideDrawing(const QString& drawingPath, const QString& layout);
+// The file such a plot may replace: a new one, or a PDF that is no open
+// drawing and that the write guard allows; nullopt with the reason else.
+std::optional<QString> pdfTarget(const QString& path, const QStringList& openDrawings, QString* reason);
+
 struct PlotterOptions
 {
     QString styleFolder; // empty: the built-in tables
-    QString plotFolder;  // empty: no copies, no "PDF" device
+    QString plotFolder;  // empty: no copies; "PDF" writes beside the drawing
     PlotCaps caps{};     // what a drawing may expand to and draw
 };
 
@@ -72,6 +83,7 @@ private:
     bool failPlot(const cad::Document& doc, const cadcmd::PlotJob& job, QString* message);
     bool toFile(const cad::Document& doc, const cadcmd::PlotJob& job, const QByteArray& pdf, QString* message);
     bool toFolder(const cad::Document& doc, const cadcmd::PlotJob& job, const QByteArray& pdf, QString* message);
+    bool besideDrawing(const cad::Document& doc, const cadcmd::PlotJob& job, const QByteArray& pdf, QString* message);
     bool toPrinter(const cad::Document& doc, const cadcmd::PlotJob& job, const Sheet& sheet, const QByteArray& pdf,
                    QString* message);
     QString keepCopy(const cad::Document& doc, const QByteArray& pdf, QString* error);

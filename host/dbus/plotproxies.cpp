@@ -87,4 +87,9 @@ Variant PlotProxy::PlotToDevice(const Variant& configName)
     return decode(m_link->callLong(path(), cadproto::Plot::PlotToDevice, {encode(configName)}).at(0));
 }
 
+QString PlotProxy::LastOutcome()
+{
+    return call(cadproto::Plot::LastOutcome).at(0).toString();
+}
+
 } // namespace hostdbus

@@ -53,6 +53,7 @@ public:
     QString path() const override { return m_path; }
     host::ObjectRef queryInterface(host::InterfaceId id) override { return remoteQuery(id); }
     host::Variant PlotToDevice(const host::Variant& configName) override;
+    QString LastOutcome() override;
 
 private:
     QString m_path;

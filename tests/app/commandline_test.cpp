@@ -637,4 +637,22 @@ TEST_F(CommandLineTest, NumbersUseAPointWhateverTheLocale)
     QLocale::setDefault(before);
 }
 
+// Neither the system nor the host has a printer or a plot style table:
+// `choices` has nothing to list, says why and fails.
+TEST_F(CommandLineTest, ChoicesWithNothingToListFailWithTheReason)
+{
+    printers = FakePrinters();
+    auto host = sheetHost();
+    host->plotStyleTables.clear();
+    FakePrinters noDevices;
+    host->plotter = std::make_shared<RecordingPlotter>(noDevices, *host);
+    cad::InProcessConnector hostConnector(host);
+
+    const CliRun choices = run({u"choices"_s}, &hostConnector);
+    EXPECT_EQ(choices.rc, cli::kExitFailure) << choices.out.toStdString();
+    EXPECT_TRUE(choices.out.isEmpty()) << "not even the header: " << choices.out.toStdString();
+    EXPECT_TRUE(choices.err.startsWith(u"tarnwick: "_s)) << choices.err.toStdString();
+    EXPECT_TRUE(choices.err.contains(u"既定のプリンターがありません"_s)) << choices.err.toStdString();
+}
+
 } // namespace

@@ -893,7 +893,8 @@ TEST(EndToEnd, WindowWithoutCupsPlotsThroughTheHostsPdfDevice)
 
         dialogs.messages.clear();
         form.Button2Click();
-        EXPECT_EQ(dialogs.messages, QStringList{u"印刷が終了しました．"_s});
+        // Every plot went into the plot folder: the closing message names it.
+        EXPECT_EQ(dialogs.messages, QStringList{u"印刷が終了しました．\n出力先: %1"_s.arg(plotDir)});
 
         // The same run into one PDF, through the 印刷 button's menu: the file
         // the save dialog names gets a page per ticked drawing.

@@ -9,6 +9,7 @@
 #include "cadhost/model/plotbackend.h"
 #include "fakeprinters.h"
 
+#include <QFileInfo>
 #include <optional>
 
 class RecordingPlotter : public cad::PlotBackend
@@ -32,7 +33,9 @@ public:
         }
         plotted << doc.name;
         jobs << job;
-        *message = QStringLiteral("%1 on %2").arg(doc.name, job.setup.device);
+        *message = writesBeside.contains(job.setup.device)
+                       ? QStringLiteral("written to %1%2-Model.pdf").arg(doc.prefix, QFileInfo(doc.name).completeBaseName())
+                       : QStringLiteral("%1 on %2").arg(doc.name, job.setup.device);
         return true;
     }
 
@@ -48,6 +51,9 @@ public:
     QMap<QString, cad::DrawnExtents> drawn;
     QList<cadcmd::PlotJob> jobs;
     std::optional<QString> failWith; // every plot fails with this reason
+    // Devices that write beside the drawing, as the host's words say it
+    // ("written to /p/A-Model.pdf"); the others' plots go to no file.
+    QStringList writesBeside;
     // Devices of the host's own, instead of the fake printers' (say "PDF",
     // which no printer list has); papers of ownPapers, else the printers'.
     std::optional<QStringList> ownDevices;

@@ -238,7 +238,7 @@ TEST_F(PlotRunTest, APlotTheHostDidNotCarryOutIsAFailedDrawing)
         {"unknown style", false, [this](TForm5&) { model->plotStyleTables.removeAll(u"monochrome.ctb"_s); },
          u"Invalid answer"_s},
         {"PlotToDevice false", true, [this](TForm5&) { plotter->failWith = u"printer offline"_s; },
-         u"PlotToDevice(Laser)"_s},
+         u"PlotToDevice(Laser) で印刷されませんでした: printer offline"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
