@@ -164,6 +164,8 @@ void TForm5::Button2Click()
 
 RunReport TForm5::runPlot(const PlotRunOptions& options)
 {
+    // No outcome of an earlier action stays up while this one runs.
+    StatusLine->clear();
     ProgressBarView progress(*ProgressBar1);
     PlotRunWindow w;
     w.drawingList = &StringGrid1->gridModel();
