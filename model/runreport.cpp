@@ -62,15 +62,6 @@ bool RunReport::allDone() const
     return true;
 }
 
-QString RunReport::counts() const
-{
-    return QStringLiteral("完了 %1 件、失敗 %2 件、スキップ %3 件、未実行 %4 件")
-        .arg(count(RunOutcome::Done) + count(RunOutcome::Unchanged))
-        .arg(count(RunOutcome::Failed))
-        .arg(count(RunOutcome::Skipped))
-        .arg(count(RunOutcome::NotAttempted) + count(RunOutcome::Stopped));
-}
-
 QString RunReport::outcomeName(RunOutcome outcome)
 {
     switch (outcome) {

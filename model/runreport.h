@@ -54,12 +54,10 @@ public:
     // True when every drawing the run was meant to touch is done (or needed
     // nothing): none failed, was skipped, stopped or left unattempted.
     bool allDone() const;
-    // "完了 4 件、失敗 1 件、スキップ 0 件、未実行 2 件": the four ends of the
-    // drawings the run was meant to touch.
-    QString counts() const;
-
     // "6 件中 4 件を印刷、1 件失敗: A-103.dxf …" with the verb given
-    // ("印刷", "更新"); counts the drawings the run was meant to touch.
+    // ("印刷", "更新"); counts the drawings the run was meant to touch. The
+    // one summary of a run: the window's status line and closing message, and
+    // the command line's last line.
     QString summary(const QString& verb) const;
     // One line per entry: drawing, outcome, detail, what was sent.
     QString text() const;
