@@ -105,6 +105,7 @@ void TForm5::Button2SetPdf()
         QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
+    StatusLine->clear();
     // The file is checked before anything is plotted: a drawing, a link to
     // one or a pipe is refused with nothing sent to the host.
     QStringList open;

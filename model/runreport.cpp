@@ -114,7 +114,7 @@ bool RunReport::appendTsv(const QString& path, QString* why) const
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         if (why)
-            *why = QStringLiteral("cannot make the folder %1").arg(QFileInfo(path).absolutePath());
+            *why = QStringLiteral("フォルダー %1 を作れません").arg(QFileInfo(path).absolutePath());
         return false;
     }
     const QString time = m_started.toString(Qt::ISODate);
