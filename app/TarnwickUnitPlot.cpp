@@ -199,7 +199,7 @@ void TForm5::Button4Click()
 
 void TForm5::showRunReport(const RunReport& report, const QString& verb, const QString& recordFile)
 {
-    QString text = report.text();
+    QString text = report.readableText();
     const QString path = RunReport::stateFilePath(recordFile);
     if (QString why; !report.appendTsv(path, &why))
         text += QStringLiteral("\n(%1 に記録できませんでした: %2)\n").arg(path, why);

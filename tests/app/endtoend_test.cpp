@@ -527,7 +527,8 @@ TEST(EndToEnd, EditedValuesWrittenOverDBusAndSavedReachTheFiles)
         const QString& copy = copies[i];
         const QString name = QFileInfo(copy).fileName();
         SCOPED_TRACE(name.toStdString());
-        const bool written = report.contains(name + u"\tdone"_s);
+        // The window's report says 完了 for a drawing written.
+        const bool written = report.contains(name + u"\t完了"_s);
         const QByteArray before = fileBytes(sampleDrawings()[i]);
         const QByteArray after = fileBytes(copy);
         if (!written) {

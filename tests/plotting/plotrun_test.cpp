@@ -292,7 +292,7 @@ TEST_F(PlotRunTest, HostLostMidRunGoesBackToIdleAndReportsTheDrawing)
     EXPECT_TRUE(f.StatusLine->text().contains(u"1 件失敗: D.dxf"_s)) << f.StatusLine->text().toStdString();
     // The drawings after it were never tried, and say so.
     EXPECT_TRUE(f.StatusLine->text().contains(u"3 件未実行"_s)) << f.StatusLine->text().toStdString();
-    EXPECT_EQ(f.StatusLine->fullText().count(u"not attempted"_s), 3);
+    EXPECT_EQ(f.StatusLine->fullText().count(u"\t未実行"_s), 3);
 }
 
 TEST(PlotText, LispLoadEscapesTheString)
