@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
@@ -118,6 +119,8 @@ TEST_P(QtDialogsLanguage, MessageBoxButtonReadsOK)
 
 TEST_P(QtDialogsLanguage, SaveDialogLabelsAndButtonsReadJapanese)
 {
+    // The dialog keeps its state in the user's settings: here in the test's folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, empty.filePath(u"config"_s));
     QtDialogs dialogs;
     QStringList labels;
     QStringList buttons;
