@@ -207,6 +207,8 @@ void TForm5::PageControl1Change()
 
 void TForm5::Button1Click()
 {
+    // No outcome of an earlier action stays up while this one runs.
+    StatusLine->clear();
     ProgressBarView progress(*ProgressBar1);
     AcquisitionTarget target;
     target.drawingList = &StringGrid1->gridModel();
@@ -346,13 +348,26 @@ void TForm5::StringGrid1Click()
     showRowDrawing(*m_services.host, *m_services.dialogs, grid, row, grid.cell(kFileNameCol, row), m_acquiredFolder,
                    host::RefusalText::Select);
     if (Preview && Preview->isVisible())
-        showPreview();
+        drawPreview();
 }
 
 void TForm5::showPreview()
 {
-    if (!Preview)
+    if (!Preview) {
         Preview = new PreviewWindow(this);
+        // A resized window gets a picture of its new size.
+        connect(Preview, &PreviewWindow::pictureSizeChanged, this, [this] {
+            if (Preview->isVisible())
+                drawPreview();
+        });
+    }
+    drawPreview();
+    Preview->show();
+    Preview->raise();
+}
+
+void TForm5::drawPreview()
+{
     const GridModel& grid = StringGrid1->gridModel();
     const int row = StringGrid1->row();
     const QString name = grid.cell(kFileNameCol, row);
@@ -362,8 +377,6 @@ void TForm5::showPreview()
         Preview->showReason(name, why);
     else
         Preview->showPicture(name, png);
-    Preview->show();
-    Preview->raise();
 }
 
 void TForm5::StringGrid1KeyDown(QKeyEvent* event, bool* handled)

@@ -150,6 +150,8 @@ public Q_SLOTS:
     // would plot with the chosen printer, paper and plot style table; it
     // follows the current row until closed.
     void showPreview();
+    // The current row's picture at the preview window's size.
+    void drawPreview();
     void StringGrid1MouseDown(QMouseEvent* event);
     void ComboBox1Change();
     void ComboBox2Change();

@@ -105,6 +105,7 @@ void TForm5::Button2SetPdf()
         QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
+    StatusLine->clear();
     // The file is checked before anything is plotted: a drawing, a link to
     // one or a pipe is refused with nothing sent to the host.
     QStringList open;
@@ -164,6 +165,8 @@ void TForm5::Button2Click()
 
 RunReport TForm5::runPlot(const PlotRunOptions& options)
 {
+    // No outcome of an earlier action stays up while this one runs.
+    StatusLine->clear();
     ProgressBarView progress(*ProgressBar1);
     PlotRunWindow w;
     w.drawingList = &StringGrid1->gridModel();
@@ -196,7 +199,7 @@ void TForm5::Button4Click()
 
 void TForm5::showRunReport(const RunReport& report, const QString& verb, const QString& recordFile)
 {
-    QString text = report.text();
+    QString text = report.readableText();
     const QString path = RunReport::stateFilePath(recordFile);
     if (QString why; !report.appendTsv(path, &why))
         text += QStringLiteral("\n(%1 に記録できませんでした: %2)\n").arg(path, why);

@@ -8,6 +8,7 @@
 #include "model/runreport.h"
 #include "progressbar.h"
 #include "qtclipboard.h"
+#include "runstatusline.h"
 #include "stringgrid.h"
 #include "titleblock/infogrid.h"
 #include "titleblock/writeback.h"
@@ -26,6 +27,8 @@ void TForm5::Button7Click()
 {
     // What is being typed is what gets written.
     StringGrid2->commitEdit();
+    // No outcome of an earlier action stays up while this one runs.
+    StatusLine->clear();
     ProgressBarView progress(*ProgressBar1);
     WriteBackControls controls;
     controls.setRunning = [this](bool running) {

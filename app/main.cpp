@@ -25,10 +25,9 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: tarnwick [--acquire] [--untick ROWS] [--screenshots FOLDER]\n"
-    "       tarnwick --version\n"
-    "       tarnwick SUBCOMMAND [OPTIONS]\n"
-    "Try 'tarnwick --help'.\n";
+    "tarnwick: 書き方: tarnwick [--acquire] [--untick ROWS] [--screenshots FOLDER]\n"
+    "tarnwick:         tarnwick --version | tarnwick SUBCOMMAND [OPTIONS]\n"
+    "tarnwick: 使い方は tarnwick --help で表示します\n";
 
 int usageError(const QString& text)
 {
@@ -60,10 +59,10 @@ std::optional<QList<int>> parseRows(const QString& list)
 QString cannotWriteInto(const QString& folder)
 {
     if (!QDir().mkpath(folder))
-        return QStringLiteral("cannot create the folder %1").arg(folder);
+        return QStringLiteral("フォルダー %1 を作れません").arg(folder);
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".tarnwick-XXXXXX")));
     if (!probe.open())
-        return QStringLiteral("cannot write into %1: %2").arg(folder, probe.errorString());
+        return QStringLiteral("%1 に書けません: %2").arg(folder, probe.errorString());
     return QString();
 }
 
@@ -79,7 +78,7 @@ bool saveScreenshots(TForm5& form, const QString& folder)
         if (saved)
             std::printf("screenshot: %s\n", qPrintable(QDir::toNativeSeparators(path)));
         else
-            failure(QStringLiteral("cannot save %1").arg(QDir::toNativeSeparators(path)));
+            failure(QStringLiteral("%1 を保存できません").arg(QDir::toNativeSeparators(path)));
     }
     std::fflush(stdout);
     form.PageControl1->setCurrentIndex(0);
@@ -171,9 +170,9 @@ int main(int argc, char** argv)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({acquire, untick, screenshots, version, help});
     if (!parser.parse(QStringList{QStringLiteral("tarnwick")} + args))
-        return usageError(parser.errorText());
+        return usageError(cli::parseErrorText(parser));
     if (!parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+        return usageError(QStringLiteral("引数 '%1' は使えません").arg(parser.positionalArguments().first()));
     if (parser.isSet(help))
         return runCommandLine(argc, argv, {QStringLiteral("--help")}, clock);
     if (parser.isSet(version)) {
@@ -182,19 +181,19 @@ int main(int argc, char** argv)
     }
     const std::optional<QList<int>> untickRows = parseRows(parser.value(untick));
     if (parser.isSet(untick) && !untickRows)
-        return usageError(QStringLiteral("--untick takes row positions in the drawing list like 2,4 (1 the first row), not '%1'").arg(parser.value(untick)));
+        return usageError(QStringLiteral("--untick には図面一覧の行の位置を 2,4 のように指定します (1 が先頭の行): '%1' は使えません").arg(parser.value(untick)));
     const QString shotFolder = parser.value(screenshots);
     if (parser.isSet(screenshots)) {
         if (shotFolder.isEmpty())
-            return usageError(QStringLiteral("--screenshots takes a folder"));
+            return usageError(QStringLiteral("--screenshots にはフォルダーを指定します"));
         if (const QString problem = cannotWriteInto(shotFolder); !problem.isEmpty())
             return failure(problem);
     }
     if (!hasDisplay()) {
         // Pictures need no screen; everything else is for a person at one.
         if (!parser.isSet(screenshots))
-            return failure(QStringLiteral("no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set);"
-                                          " subcommands run without one, see 'tarnwick --help'"));
+            return failure(QStringLiteral("ウィンドウを開くディスプレイがありません (DISPLAY も WAYLAND_DISPLAY も"
+                                          "設定されていません)。サブコマンドはディスプレイなしで動きます: tarnwick --help"));
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
@@ -239,7 +238,7 @@ int main(int argc, char** argv)
                 const int drawings = Form5.StringGrid1->rowCount() - 1;
                 for (int row : untickRows.value_or(QList<int>{})) {
                     if (row > drawings)
-                        failure(QStringLiteral("--untick: there is no drawing %1").arg(row));
+                        failure(QStringLiteral("--untick: 図面一覧に %1 行目はありません").arg(row));
                     Form5.StringGrid1->setFlag(1, row, false);
                 }
                 Form5.DispCheckedCount();

@@ -2,9 +2,22 @@
 
 #include <cstdio>
 
+namespace {
+
+// Each line headed as the command line's lines are.
+QByteArray headed(const QString& text)
+{
+    QByteArray out;
+    for (const QString& line : text.split(u'\n'))
+        out += "tarnwick: " + line.toUtf8() + '\n';
+    return out;
+}
+
+} // namespace
+
 void StderrDialogs::showMessage(const QString& text)
 {
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fputs(headed(text).constData(), stderr);
     std::fflush(stderr);
 }
 
@@ -15,7 +28,7 @@ void StderrDialogs::showNote(const QString& text)
 
 bool StderrDialogs::confirm(const QString& text)
 {
-    std::fprintf(stderr, "%s %s\n", text.toUtf8().constData(), m_answerYes ? "Yes" : "No");
+    std::fputs(headed(text + (m_answerYes ? QStringLiteral(" はい") : QStringLiteral(" いいえ"))).constData(), stderr);
     std::fflush(stderr);
     return m_answerYes;
 }

@@ -62,15 +62,6 @@ bool RunReport::allDone() const
     return true;
 }
 
-QString RunReport::counts() const
-{
-    return QStringLiteral("完了 %1 件、失敗 %2 件、スキップ %3 件、未実行 %4 件")
-        .arg(count(RunOutcome::Done) + count(RunOutcome::Unchanged))
-        .arg(count(RunOutcome::Failed))
-        .arg(count(RunOutcome::Skipped))
-        .arg(count(RunOutcome::NotAttempted) + count(RunOutcome::Stopped));
-}
-
 QString RunReport::outcomeName(RunOutcome outcome)
 {
     switch (outcome) {
@@ -86,9 +77,26 @@ QString RunReport::outcomeName(RunOutcome outcome)
     return QString();
 }
 
-QString RunReport::entryText(const RunReportEntry& e)
+QString RunReport::outcomeLabel(RunOutcome outcome)
 {
-    QString out = e.drawing + QStringLiteral("\t") + outcomeName(e.outcome);
+    switch (outcome) {
+    case RunOutcome::Done: return QStringLiteral("完了");
+    case RunOutcome::Unchanged: return QStringLiteral("変更なし");
+    case RunOutcome::Unticked: return QStringLiteral("チェックなし");
+    case RunOutcome::Stopped: return QStringLiteral("中止");
+    case RunOutcome::Skipped: return QStringLiteral("スキップ");
+    case RunOutcome::Failed: return QStringLiteral("失敗");
+    case RunOutcome::NotAttempted: return QStringLiteral("未実行");
+    case RunOutcome::NotListed: return QStringLiteral("一覧にない");
+    }
+    return QString();
+}
+
+namespace {
+
+QString entryLines(const RunReportEntry& e, const QString& outcome)
+{
+    QString out = e.drawing + QStringLiteral("\t") + outcome;
     if (!e.detail.isEmpty())
         out += QStringLiteral("\t") + e.detail;
     out += QLatin1Char('\n');
@@ -97,11 +105,26 @@ QString RunReport::entryText(const RunReportEntry& e)
     return out;
 }
 
+} // namespace
+
+QString RunReport::entryText(const RunReportEntry& e)
+{
+    return entryLines(e, outcomeName(e.outcome));
+}
+
 QString RunReport::text() const
 {
     QString out;
     for (const RunReportEntry& e : m_entries)
         out += entryText(e);
+    return out;
+}
+
+QString RunReport::readableText() const
+{
+    QString out;
+    for (const RunReportEntry& e : m_entries)
+        out += entryLines(e, outcomeLabel(e.outcome));
     return out;
 }
 
@@ -123,7 +146,7 @@ bool RunReport::appendTsv(const QString& path, QString* why) const
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         if (why)
-            *why = QStringLiteral("cannot make the folder %1").arg(QFileInfo(path).absolutePath());
+            *why = QStringLiteral("フォルダー %1 を作れません").arg(QFileInfo(path).absolutePath());
         return false;
     }
     const QString time = m_started.toString(Qt::ISODate);

@@ -54,16 +54,17 @@ public:
     // True when every drawing the run was meant to touch is done (or needed
     // nothing): none failed, was skipped, stopped or left unattempted.
     bool allDone() const;
-    // "完了 4 件、失敗 1 件、スキップ 0 件、未実行 2 件": the four ends of the
-    // drawings the run was meant to touch.
-    QString counts() const;
-
     // "6 件中 4 件を印刷、1 件失敗: A-103.dxf …" with the verb given
-    // ("印刷", "更新"); counts the drawings the run was meant to touch.
+    // ("印刷", "更新"); counts the drawings the run was meant to touch. The
+    // one summary of a run: the window's status line and closing message, and
+    // the command line's last line.
     QString summary(const QString& verb) const;
-    // One line per entry: drawing, outcome, detail, what was sent.
+    // One line per entry: drawing, outcome, detail, what was sent; the
+    // outcome as the documented word ("done") that scripts read.
     QString text() const;
     static QString entryText(const RunReportEntry& entry);
+    // The same lines for people: the outcome in words of the window (完了).
+    QString readableText() const;
     // A drawing failed or was never attempted: the run did not do its work.
     bool anyNotDone() const;
     // Appends one TSV line per entry (time, kind, drawing, outcome, detail,
@@ -73,6 +74,8 @@ public:
     bool appendTsv(const QString& path, QString* why = nullptr) const;
 
     static QString outcomeName(RunOutcome outcome);
+    // 完了, 失敗, 未実行, ...: the words of the summary.
+    static QString outcomeLabel(RunOutcome outcome);
     // $XDG_STATE_HOME/tarnwick/<fileName> (default ~/.local/state/tarnwick/).
     static QString stateFilePath(const QString& fileName);
 

@@ -407,7 +407,7 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
         if (options.dryRun) // nothing went to the host: say so, not that it printed
             closing = QStringLiteral("印刷はしていません (確認のみ)．");
         if (!report.allDone())
-            closing += u'\n' + report.counts();
+            closing += u'\n' + report.summary(QStringLiteral("印刷"));
         if (const QString folder = outputFolder(report); !folder.isEmpty() && !options.dryRun && !options.outputFile)
             closing += u'\n' + QStringLiteral("出力先: %1").arg(QDir::toNativeSeparators(folder));
         dialogs.showMessage(closing);

@@ -43,7 +43,7 @@ InfoImport importInfoTable(GridModel& grid, const QList<QStringList>& records, c
 {
     InfoImport result;
     if (records.isEmpty()) {
-        result.error = QStringLiteral("the file is empty");
+        result.error = QStringLiteral("ファイルが空です");
         return result;
     }
     const QStringList& header = records.first();
@@ -69,7 +69,7 @@ InfoImport importInfoTable(GridModel& grid, const QList<QStringList>& records, c
         }
     }
     if (nameField < 0) {
-        result.error = QStringLiteral("no column '%1' in the header").arg(grid.cell(1, 0));
+        result.error = QStringLiteral("見出し行に列 '%1' がありません").arg(grid.cell(1, 0));
         return result;
     }
 
@@ -96,8 +96,8 @@ InfoImport importInfoTable(GridModel& grid, const QList<QStringList>& records, c
             const QStringList& earlier = records[*first];
             for (const auto& [field, col] : valueFields) {
                 if (field < record.size() && field < earlier.size() && record[field] != earlier[field]) {
-                    result.error = QStringLiteral("records %1 and %2 give %3 different values in column '%4' "
-                                                  "('%5', '%6'); nothing was changed")
+                    result.error = QStringLiteral("%1 件目と %2 件目で %3 の列 '%4' の値が違います "
+                                                  "('%5', '%6')。何も変更していません")
                                        .arg(*first + 1)
                                        .arg(i + 1)
                                        .arg(name, header[field], earlier[field], record[field]);

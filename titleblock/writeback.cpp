@@ -230,7 +230,7 @@ WriteBackResult Button7Click(host::IHostConnector& connector, IDialogs& dialogs,
         // counted on a second line.
         QString closing = RunFlag ? QStringLiteral("更新が終了しました．") : QStringLiteral("更新を中止しました．");
         if (!result.report.allDone())
-            closing += u'\n' + result.report.counts();
+            closing += u'\n' + result.report.summary(QStringLiteral("更新"));
         dialogs.showMessage(closing);
         if (running)
             controls.setRunning(false);

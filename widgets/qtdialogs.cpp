@@ -1,18 +1,18 @@
 #include "qtdialogs.h"
 
-#include <QFileDialog>
+#include "japanesebuttons.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
 
-QTranslator* installQtTranslations(QCoreApplication& app, const QLocale& locale)
+QTranslator* installQtTranslations(QCoreApplication& app, const QString& folder)
 {
     auto* translator = new QTranslator(&app);
-    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        || !QCoreApplication::installTranslator(translator)) {
+    const QString from = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    if (!translator->load(QStringLiteral("qtbase_ja"), from) || !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return nullptr;
     }
@@ -21,14 +21,18 @@ QTranslator* installQtTranslations(QCoreApplication& app, const QLocale& locale)
 
 void QtDialogs::showMessage(const QString& text)
 {
-    QMessageBox::information(m_parent, QApplication::applicationDisplayName(), text);
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
+    setJapaneseButtonTexts(box);
+    box.exec();
 }
 
 bool QtDialogs::confirm(const QString& text)
 {
-    return QMessageBox::information(m_parent, QApplication::applicationDisplayName(), text,
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No, m_parent);
+    box.setDefaultButton(QMessageBox::No);
+    setJapaneseButtonTexts(box);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void QtDialogs::processMessages()
@@ -38,5 +42,12 @@ void QtDialogs::processMessages()
 
 QString QtDialogs::askSaveFile(const QString& caption, const QString& suggested, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(m_parent, caption, suggested, filter);
+    // Qt's own dialog, not the desktop's, so that it speaks the window's language.
+    QFileDialog dialog(m_parent, caption, suggested, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    setJapaneseLabels(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
 }

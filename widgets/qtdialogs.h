@@ -2,15 +2,16 @@
 
 #include "model/dialogs.h"
 
-#include <QLocale>
+#include <QString>
 
 class QCoreApplication;
 class QTranslator;
 class QWidget;
 
-// Installs Qt's own translations for the locale (the standard buttons' texts,
-// はい/いいえ in Japanese), owned by app; none when the locale has none.
-QTranslator* installQtTranslations(QCoreApplication& app, const QLocale& locale = QLocale());
+// Installs Qt's Japanese translation (its dialogs' and context menus' texts),
+// whatever the locale: the window's captions are Japanese. From folder, else
+// Qt's translations folder; owned by app, nullptr when there is none.
+QTranslator* installQtTranslations(QCoreApplication& app, const QString& folder = QString());
 
 // Message boxes over the window, and the toolkit's message pump.
 class QtDialogs : public IDialogs

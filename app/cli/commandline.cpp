@@ -40,11 +40,31 @@ QString commandHelp(const Command& c)
 
 int usageError(const Context& ctx, const QString& text)
 {
-    *ctx.err << "tarnwick: " << text << Qt::endl << "Try 'tarnwick --help'." << Qt::endl;
+    *ctx.err << errorLines(text) << Qt::endl
+             << QStringLiteral("tarnwick: 使い方は tarnwick --help で表示します") << Qt::endl;
     return kExitUsage;
 }
 
 } // namespace
+
+QString parseErrorText(const QCommandLineParser& parser)
+{
+    const auto dashed = [](const QString& name) {
+        return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    };
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty())
+        return QStringLiteral("オプション %1 はありません").arg(dashed(unknown.first()));
+    // The parser's other errors name the option between quotes.
+    const QString text = parser.errorText();
+    const qsizetype open = text.indexOf(u'\'');
+    const qsizetype close = text.lastIndexOf(u'\'');
+    const QString option = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : QString();
+    if (text.startsWith(QLatin1String("Missing value")) && !option.isEmpty())
+        return QStringLiteral("%1 には値を指定します").arg(option);
+    if (text.startsWith(QLatin1String("Unexpected value")) && !option.isEmpty())
+        return QStringLiteral("%1 は値をとりません").arg(option);
+    return text;
+}
 
 bool wantsCommandLine(const QStringList& args)
 {
@@ -82,6 +102,10 @@ QString helpText(const QString& subcommand, const Context& ctx)
         "                             The window and its other options need a display.\n"
         "  --version                  Show the version.\n"
         "  -h, --help                 Show this text.\n\n"
+        "In the window: F3 on the drawing list previews the current row's sheet as it would plot\n"
+        "(the picture follows the preview window's size). With the host's PDF device as the printer,\n"
+        "a right-click on 印刷 offers 1 つの PDF にまとめる…: the ticked drawings merged into one PDF.\n"
+        "A click on the status line under the progress bar shows the last run's full report.\n\n"
         "Plots to PDF: choose the host's PDF device as the printer (tarnwick choices lists the names),\n"
         "e.g. tarnwick plot --printer PDF --style monochrome.ctb; each drawing's line says where it went.\n\n"
         "Exit codes: 0 success, 1 host or file error, or a drawing that failed or was not attempted\n"
@@ -101,14 +125,14 @@ int run(const QStringList& args, const Context& ctx)
     if (first == QLatin1String("help")) {
         const QString topic = args.value(1);
         if (!topic.isEmpty() && !findCommand(topic))
-            return usageError(ctx, QStringLiteral("unknown subcommand '%1'").arg(topic));
+            return usageError(ctx, QStringLiteral("サブコマンド '%1' はありません").arg(topic));
         *ctx.out << helpText(topic, ctx);
         ctx.out->flush();
         return kExitOk;
     }
     const Command* command = findCommand(first);
     if (!command)
-        return usageError(ctx, QStringLiteral("unknown subcommand '%1'").arg(first));
+        return usageError(ctx, QStringLiteral("サブコマンド '%1' はありません").arg(first));
 
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
@@ -120,7 +144,7 @@ int run(const QStringList& args, const Context& ctx)
     QStringList argv = args;
     argv.first() = QStringLiteral("tarnwick");
     if (!parser.parse(argv))
-        return usageError(ctx, parser.errorText());
+        return usageError(ctx, parseErrorText(parser));
     if (parser.isSet(QStringLiteral("help"))) {
         *ctx.out << commandHelp(*command);
         ctx.out->flush();
@@ -128,7 +152,7 @@ int run(const QStringList& args, const Context& ctx)
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != command->positionals.size())
-        return usageError(ctx, QStringLiteral("%1 takes %2").arg(command->name, command->synopsis));
+        return usageError(ctx, QStringLiteral("%1 の書き方: tarnwick %2").arg(command->name, command->synopsis));
 
     Invocation inv{parser, positional, ctx};
     // What the subcommands print is read by programs: "." in every number.
@@ -139,7 +163,7 @@ int run(const QStringList& args, const Context& ctx)
         return usageError(ctx, e.message);
     } catch (const CommandError& e) {
         if (!e.message.isEmpty())
-            *ctx.err << e.message << Qt::endl;
+            *ctx.err << errorLines(e.message) << Qt::endl;
         return kExitFailure;
     }
 }

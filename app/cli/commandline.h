@@ -6,6 +6,7 @@
 #include "host/attach.h"
 
 class IPrinters;
+#include <QCommandLineParser>
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
@@ -30,6 +31,8 @@ struct Context
 // True when the arguments (without the program name) ask for the command
 // line rather than the window: a subcommand, `help`, or --help / -h.
 bool wantsCommandLine(const QStringList& args);
+// Why the parser refused the arguments, in the words of the other messages.
+QString parseErrorText(const QCommandLineParser& parser);
 
 // Runs one subcommand; returns the exit code.
 int run(const QStringList& args, const Context& context);

@@ -98,7 +98,7 @@ int runList(const Invocation& inv)
     const QString format = inv.options.isSet(QStringLiteral("format")) ? inv.options.value(QStringLiteral("format"))
                                                                         : QStringLiteral("tsv");
     if (format != QLatin1String("tsv") && format != QLatin1String("json"))
-        throw UsageError{QStringLiteral("--format takes tsv or json, not '%1'").arg(format)};
+        throw UsageError{QStringLiteral("--format には tsv か json を指定します ('%1' ではなく)").arg(format)};
     const Context& ctx = inv.context;
     auto mark = [&ctx](const char* phase) {
         if (ctx.mark)

@@ -33,9 +33,9 @@ QList<int> parseRows(const QString& text, int rowCount)
         const int a = ends[0].toInt(&okA);
         const int b = ends.size() == 2 ? ends[1].toInt(&okB) : a;
         if (ends.size() > 2 || !okA || !okB || a < 1 || b < a)
-            throw UsageError{QStringLiteral("--rows takes row numbers like 1,3-5, not '%1'").arg(part)};
+            throw UsageError{QStringLiteral("--rows には 1,3-5 のように行の番号を指定します ('%1' ではなく)").arg(part)};
         if (b > rowCount)
-            throw UsageError{QStringLiteral("--rows: there are %1 rows").arg(rowCount)};
+            throw UsageError{QStringLiteral("--rows: 行は %1 行です").arg(rowCount)};
         for (int r = a; r <= b; ++r)
             rows << r;
     }
@@ -158,40 +158,40 @@ int runPlot(const Invocation& inv)
 {
     const QCommandLineParser& o = inv.options;
     if (o.isSet(QStringLiteral("rows")) && o.isSet(QStringLiteral("all")))
-        throw UsageError{QStringLiteral("--rows and --all exclude each other")};
+        throw UsageError{QStringLiteral("--rows と --all は同時に指定できません")};
     const QString setPdf = o.value(QStringLiteral("pdf"));
     if (o.isSet(QStringLiteral("pdf"))) {
         if (setPdf.trimmed().isEmpty())
-            throw UsageError{QStringLiteral("--pdf takes the file to write")};
+            throw UsageError{QStringLiteral("--pdf には書き出すファイルを指定します")};
         if (o.isSet(QStringLiteral("vba")))
-            throw UsageError{QStringLiteral("--pdf plots with the PLOT command to files; the plot object of --vba cannot")};
+            throw UsageError{QStringLiteral("--pdf は PLOT コマンドでファイルに印刷します。--vba の印刷オブジェクトではできません")};
         if (o.isSet(QStringLiteral("printer")) && o.value(QStringLiteral("printer")) != kPdfDevice)
-            throw UsageError{QStringLiteral("--pdf plots through the host's PDF device, not '%1'")
+            throw UsageError{QStringLiteral("--pdf はホストの PDF デバイスで印刷します ('%1' ではなく)")
                                  .arg(o.value(QStringLiteral("printer")))};
     }
     const QString previews = o.value(QStringLiteral("preview"));
     QSize previewSize(1024, 1024);
     if (o.isSet(QStringLiteral("preview"))) {
         if (!o.isSet(QStringLiteral("dry-run")))
-            throw UsageError{QStringLiteral("--preview draws what a --dry-run would plot")};
+            throw UsageError{QStringLiteral("--preview は --dry-run と一緒に指定します (印刷するはずの図を描きます)")};
         if (previews.trimmed().isEmpty())
-            throw UsageError{QStringLiteral("--preview takes the folder to write the pictures to")};
+            throw UsageError{QStringLiteral("--preview には画像を書き出すフォルダーを指定します")};
     }
     if (o.isSet(QStringLiteral("preview-size"))) {
         const QStringList wh = o.value(QStringLiteral("preview-size")).split(QLatin1Char('x'));
         bool okW = false, okH = false;
         const int width = wh.value(0).toInt(&okW), height = wh.value(1).toInt(&okH);
         if (wh.size() != 2 || !okW || !okH || width < 16 || height < 16 || width > 8192 || height > 8192)
-            throw UsageError{QStringLiteral("--preview-size takes WIDTHxHEIGHT in pixels, 16 to 8192 each")};
+            throw UsageError{QStringLiteral("--preview-size には 幅x高さ をピクセルで指定します (それぞれ 16 から 8192)")};
         previewSize = QSize(width, height);
     }
     const QString layout = o.value(QStringLiteral("layout"));
     if (o.isSet(QStringLiteral("layout"))) {
         // The name is one answer of the PLOT command: a line break would answer the prompts after it.
         if (layout.trimmed().isEmpty() || layout.contains(u'\r') || layout.contains(u'\n'))
-            throw UsageError{QStringLiteral("--layout takes a layout name on one line")};
+            throw UsageError{QStringLiteral("--layout には 1 行のレイアウト名を指定します")};
         if (o.isSet(QStringLiteral("vba")))
-            throw UsageError{QStringLiteral("--layout answers the PLOT command; the plot object of --vba plots model space")};
+            throw UsageError{QStringLiteral("--layout は PLOT コマンドに答える名前です。--vba の印刷オブジェクトはモデル空間を印刷します")};
     }
     const Context& ctx = inv.context;
     Session session(ctx.programPath, *ctx.connector, ctx.printers, *ctx.err);

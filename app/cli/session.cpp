@@ -10,6 +10,16 @@
 
 namespace cli {
 
+QString errorLines(const QString& text)
+{
+    static const QString head = QStringLiteral("tarnwick: ");
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines)
+        if (!line.startsWith(head))
+            line.prepend(head);
+    return lines.join(u'\n');
+}
+
 namespace {
 
 // What the window's controls hold before the settings file is read.

@@ -18,13 +18,17 @@
 
 namespace cli {
 
+// Each line of text headed "tarnwick: " (once), as every line the command
+// line writes to standard error is.
+QString errorLines(const QString& text);
+
 // Messages that the window shows in boxes go to the error stream.
 class StreamDialogs : public IDialogs
 {
 public:
     explicit StreamDialogs(QTextStream& err) : m_err(err) {}
-    void showMessage(const QString& text) override { m_err << "tarnwick: " << text << Qt::endl; }
-    void showNote(const QString& text) override { m_err << "tarnwick: " << text << Qt::endl; }
+    void showMessage(const QString& text) override { m_err << errorLines(text) << Qt::endl; }
+    void showNote(const QString& text) override { m_err << errorLines(text) << Qt::endl; }
     bool confirm(const QString&) override { return true; }
     void processMessages() override {}
 

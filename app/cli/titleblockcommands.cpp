@@ -39,7 +39,7 @@ void writeTsvFile(const QString& path, const Table& table, const QStringList& op
     try {
         safefile::writeFile(writeguard::require(path, {open, {}}), text.toUtf8());
     } catch (const safefile::WriteError& e) {
-        throw CommandError{QStringLiteral("cannot write %1: %2").arg(path, e.reason())};
+        throw CommandError{QStringLiteral("%1 に書けません: %2").arg(path, e.reason())};
     }
 }
 
@@ -51,28 +51,28 @@ QList<QStringList> readTsvFile(const QString& path)
     // Only a regular file: a FIFO would block, a device never end.
     const QFileInfo info(path);
     if (!info.exists())
-        throw CommandError{QStringLiteral("cannot read %1: no such file").arg(path)};
+        throw CommandError{QStringLiteral("%1 を読めません: ファイルがありません").arg(path)};
     if (!info.isFile())
-        throw CommandError{QStringLiteral("cannot read %1: not a regular file").arg(path)};
+        throw CommandError{QStringLiteral("%1 を読めません: 通常のファイルではありません").arg(path)};
     if (info.size() > kMaxTableBytes)
-        throw CommandError{QStringLiteral("cannot read %1: %2 bytes is more than the %3 MiB a table may have")
+        throw CommandError{QStringLiteral("%1 を読めません: %2 バイトは表の上限 %3 MiB を超えています")
                                .arg(path)
                                .arg(info.size())
                                .arg(kMaxTableBytes >> 20)};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw CommandError{QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+        throw CommandError{QStringLiteral("%1 を読めません: %2").arg(path, file.errorString())};
     const QByteArray bytes = file.read(kMaxTableBytes + 1); // it may have grown since
     if (bytes.size() > kMaxTableBytes)
-        throw CommandError{QStringLiteral("cannot read %1: more than %2 MiB").arg(path).arg(kMaxTableBytes >> 20)};
+        throw CommandError{QStringLiteral("%1 を読めません: %2 MiB を超えています").arg(path).arg(kMaxTableBytes >> 20)};
     const tarnwick::TextFile text = tarnwick::decodeText(bytes);
     if (text.undecodable)
-        throw CommandError{QStringLiteral("%1 is neither UTF-8, UTF-16 nor CP932 text").arg(path)};
+        throw CommandError{QStringLiteral("%1 は UTF-8、UTF-16、CP932 のどのテキストでもありません").arg(path)};
     int unclosed = 0;
     QList<QStringList> records = parseTsv(text.text, &unclosed);
     if (unclosed > 0)
         throw CommandError{
-            QStringLiteral("%1:%2: a quoted field opened on this line is never closed; nothing was changed")
+            QStringLiteral("%1:%2: この行で始まる引用符付きの欄が閉じていません。何も変更していません")
                 .arg(path)
                 .arg(unclosed)};
     return records;
@@ -86,7 +86,7 @@ void checkStorable(const QString& path, const QList<QStringList>& records)
             try {
                 host::requireStorableText(records[i][f]);
             } catch (const host::HostError& e) {
-                throw CommandError{QStringLiteral("%1: record %2, column '%3': %4; nothing was changed")
+                throw CommandError{QStringLiteral("%1: %2 件目の列 '%3': %4。何も変更していません")
                                        .arg(path)
                                        .arg(i + 1)
                                        .arg(records[0].value(f), e.message())};
@@ -129,7 +129,7 @@ bool saveChanged(Session& session, const QList<ChangedDrawing>& changed, QTextSt
             auto doc = docs->Item(host::Variant(qint32(d.position)));
             // Saving another drawing than the one written would be worse than not saving.
             if (!sameDrawing(doc, d.name, d.folder)) {
-                line(QStringLiteral("not saved"), d, QStringLiteral("no longer open at its place"));
+                line(QStringLiteral("not saved"), d, QStringLiteral("取得した位置に開いていません"));
                 all = false;
                 continue;
             }
@@ -140,7 +140,7 @@ bool saveChanged(Session& session, const QList<ChangedDrawing>& changed, QTextSt
                 line(QStringLiteral("saved"), d, QString());
             } else {
                 const QString why = failed ? failed->message : QString();
-                line(QStringLiteral("not saved"), d, why.isEmpty() ? QStringLiteral("the host did not save it") : why);
+                line(QStringLiteral("not saved"), d, why.isEmpty() ? QStringLiteral("ホストが保存しませんでした") : why);
                 all = false;
             }
         }
@@ -149,7 +149,7 @@ bool saveChanged(Session& session, const QList<ChangedDrawing>& changed, QTextSt
         // The drawing in hand and every one after it stay written but unsaved.
         for (qsizetype i = next; i < changed.size(); ++i)
             line(i == next ? QStringLiteral("not saved") : QStringLiteral("not attempted"), changed[i],
-                 i == next ? e.message() : QStringLiteral("the run ended at an earlier drawing"));
+                 i == next ? e.message() : QStringLiteral("前の図面で実行が終わりました"));
         return false;
     }
     return all;
@@ -184,7 +184,7 @@ int runUpdate(const Invocation& inv)
     options.dryRun = inv.options.isSet(QStringLiteral("dry-run"));
     const bool save = inv.options.isSet(QStringLiteral("save"));
     if (options.dryRun && save)
-        throw UsageError{QStringLiteral("--dry-run and --save exclude each other")};
+        throw UsageError{QStringLiteral("--dry-run と --save は同時に指定できません")};
     const QString path = inv.positionals.value(0);
     const QList<QStringList> records = readTsvFile(path);
     checkStorable(path, records);
@@ -195,9 +195,9 @@ int runUpdate(const Invocation& inv)
     if (!import.error.isEmpty())
         throw CommandError{QStringLiteral("%1: %2").arg(path, import.error)};
     for (const QString& column : import.unknownColumns)
-        *ctx.err << "unknown column: " << column << Qt::endl;
+        *ctx.err << QStringLiteral("tarnwick: 知らない列: %1").arg(column) << Qt::endl;
     for (const QString& row : import.unmatchedRows)
-        *ctx.err << "no listed drawing: " << row << Qt::endl;
+        *ctx.err << QStringLiteral("tarnwick: 一覧にない図面: %1").arg(row) << Qt::endl;
 
     RecordingDialogs dialogs;
     ProgressState progress;
@@ -229,11 +229,12 @@ int runUpdate(const Invocation& inv)
         const QString log = RunReport::stateFilePath(QStringLiteral("update-runs.tsv"));
         QString why;
         if (!result.report.appendTsv(log, &why))
-            *ctx.err << "cannot record the run in " << log << ": " << why << Qt::endl;
+            *ctx.err << QStringLiteral("tarnwick: %1 に記録できませんでした: %2").arg(log, why) << Qt::endl;
     }
-    *ctx.err << result.report.summary(options.dryRun ? QStringLiteral("更新予定") : QStringLiteral("更新")) << Qt::endl;
+    *ctx.err << errorLines(result.report.summary(options.dryRun ? QStringLiteral("更新予定") : QStringLiteral("更新")))
+             << Qt::endl;
     if (result.end == WriteBackEnd::HostFailed)
-        throw CommandError{QStringLiteral("update ended by a host failure; nothing was saved")};
+        throw CommandError{QStringLiteral("ホストの失敗で更新が終わりました。何も保存していません")};
     bool ok = !result.report.anyNotDone() && import.unmatchedRows.isEmpty();
     if (save && !saveChanged(session, result.changed, out))
         ok = false;

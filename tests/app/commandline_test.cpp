@@ -7,6 +7,7 @@
 #include "formfixture.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <map>
 #include <sys/stat.h>
 
@@ -55,7 +56,9 @@ TEST_F(CommandLineTest, HelpAndUsageErrors)
 {
     const CliRun help = run({u"--help"_s});
     EXPECT_EQ(help.rc, cli::kExitOk);
-    for (const QString& word : {u"list"_s, u"--format"_s, u"--acquire"_s, u"--untick"_s, u"--screenshots"_s})
+    // The window's keys and menus are named too: F3's preview, the set-PDF menu of 印刷.
+    for (const QString& word : {u"list"_s, u"--format"_s, u"--acquire"_s, u"--untick"_s, u"--screenshots"_s, u"F3"_s,
+                                u"1 つの PDF にまとめる"_s})
         EXPECT_TRUE(help.out.contains(word)) << word.toStdString();
     EXPECT_TRUE(help.out.contains(dir.path())) << "names the folder of the setting files";
 
@@ -99,7 +102,7 @@ TEST_F(CommandLineTest, ListReportsAHostFailureWithTheDrawing)
     model = b.build();
     const CliRun r = run({u"list"_s});
     EXPECT_EQ(r.rc, cli::kExitFailure);
-    EXPECT_TRUE(r.err.startsWith(u"B.dxf: "_s)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(u"tarnwick: B.dxf: "_s)) << r.err.toStdString();
 }
 
 TEST(TsvTest, FieldsThatNeedQuotesReadBack)
@@ -260,8 +263,8 @@ TEST_F(CommandLineTest, UpdateReadsSpreadsheetFilesAndWritesWhatChanged)
         EXPECT_EQ(a101[2].updates, 0) << "the quoted value equals the drawing's";
         EXPECT_EQ(host->documents[2]->modelSpace[0].attributes[0].text, u"９"_s);
         EXPECT_TRUE(r.out.contains(u"A-101.dxf\tdone\tZSHEET: 10 → 11\t"_s)) << r.out.toStdString();
-        EXPECT_TRUE(r.err.contains(u"unknown column: bogus"_s));
-        EXPECT_TRUE(r.err.contains(u"no listed drawing: Z.dxf (/proj/a/)"_s));
+        EXPECT_TRUE(r.err.contains(u"tarnwick: 知らない列: bogus"_s));
+        EXPECT_TRUE(r.err.contains(u"tarnwick: 一覧にない図面: Z.dxf (/proj/a/)"_s));
         // X-001.dxf is open in another folder: neither listed nor named by the file.
         EXPECT_FALSE(r.out.contains(u"X-001.dxf"_s)) << r.out.toStdString();
         EXPECT_FALSE(r.err.contains(u"X-001.dxf"_s)) << r.err.toStdString();
@@ -345,17 +348,17 @@ TEST_F(CommandLineTest, UpdateRefusesBadTablesBeforeWritingAnything)
     } cases[] = {
         {"unclosed quote",
          [&] { writeFile(path, QByteArrayLiteral("ファイル名\tシート\r\nA-103.dxf\t12\r\nA-101.dxf\t\"1\r\nA-104.dxf\t3\r\n")); },
-         u"in.tsv:3: a quoted field opened on this line is never closed"_s},
+         u"in.tsv:3: この行で始まる引用符付きの欄が閉じていません"_s},
         {"conflicting rows",
          [&] { writeFile(path, QByteArrayLiteral("ファイル名\tシート\r\nA-101.dxf\t12\r\nA-103.dxf\t1\r\nA-101.dxf\t13\r\n")); },
-         u"records 2 and 4 give A-101.dxf different values in column 'シート'"_s},
+         u"2 件目と 4 件目で A-101.dxf の列 'シート' の値が違います"_s},
         {"lone surrogate", [&] { writeFile(path, loneSurrogate); }, u"サロゲート"_s},
         {"FIFO",
          [&] {
              QFile::remove(path);
              ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
          },
-         u"not a regular file"_s},
+         u"通常のファイルではありません"_s},
         {"too large",
          [&] {
              QFile::remove(path);
@@ -363,7 +366,7 @@ TEST_F(CommandLineTest, UpdateRefusesBadTablesBeforeWritingAnything)
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              ASSERT_TRUE(f.resize(64 * 1024 * 1024 + 1)); // sparse: no disk used
          },
-         u"more than the 64 MiB"_s},
+         u"上限 64 MiB を超えています"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -653,6 +656,102 @@ TEST_F(CommandLineTest, ChoicesWithNothingToListFailWithTheReason)
     EXPECT_TRUE(choices.out.isEmpty()) << "not even the header: " << choices.out.toStdString();
     EXPECT_TRUE(choices.err.startsWith(u"tarnwick: "_s)) << choices.err.toStdString();
     EXPECT_TRUE(choices.err.contains(u"既定のプリンターがありません"_s)) << choices.err.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Lines of standard error that are not headed "tarnwick: ".
+QStringList unheadedLines(const QString& err)
+{
+    QStringList lines;
+    for (const QString& line : err.split(u'\n', Qt::SkipEmptyParts))
+        if (!line.startsWith(u"tarnwick: "_s))
+            lines << line;
+    return lines;
+}
+
+// English words of the old messages; the command line's own texts have none.
+bool hasEnglishSentence(const QString& err)
+{
+    static const QRegularExpression english(u"\\b(cannot|unknown|takes|exclude|no such|nothing was|Try)\\b"_s);
+    return english.match(err).hasMatch();
+}
+
+TEST_F(CommandLineTest, EveryErrorLineIsHeadedAndJapanese)
+{
+    writeFile(definitionPath(), kSheetDefinitions);
+    const QString table = dir.filePath(u"in.tsv"_s);
+    writeFile(table, u"ファイル名\tシート\tbogus\r\nA-101.dxf\t11\tx\r\nZ.dxf\t1\tx\r\n"_s.toUtf8());
+    const QString unclosed = dir.filePath(u"unclosed.tsv"_s);
+    writeFile(unclosed, QByteArrayLiteral("ファイル名\tシート\r\nA-101.dxf\t\"1\r\n"));
+    const struct {
+        const char* name;
+        QStringList args;
+        bool host;
+    } cases[] = {
+        {"unknown subcommand", {u"frobnicate"_s}, false},
+        {"help on an unknown subcommand", {u"help"_s, u"frobnicate"_s}, false},
+        {"bad format", {u"list"_s, u"--format"_s, u"csv"_s}, false},
+        {"unknown option", {u"list"_s, u"--no-such-option"_s}, false},
+        {"missing value", {u"list"_s, u"--format"_s}, false},
+        {"stray argument", {u"list"_s, u"extra"_s}, false},
+        {"no host", {u"list"_s}, false},
+        {"bad rows", {u"plot"_s, u"--rows"_s, u"x"_s}, true},
+        {"rows and all", {u"plot"_s, u"--rows"_s, u"1"_s, u"--all"_s}, true},
+        {"unknown printer", {u"plot"_s, u"--printer"_s, u"Nowhere"_s}, true},
+        {"dry run and save", {u"update"_s, table, u"--dry-run"_s, u"--save"_s}, true},
+        {"missing table", {u"update"_s, dir.filePath(u"none.tsv"_s)}, true},
+        {"unclosed quote", {u"update"_s, unclosed}, true},
+        {"unknown column and unlisted row", {u"update"_s, table}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<cad::InProcessConnector> hosted;
+        if (c.host)
+            hosted = std::make_unique<cad::InProcessConnector>(sheetHost());
+        model.reset();
+        const CliRun r = run(c.args, hosted.get());
+        EXPECT_NE(r.rc, cli::kExitOk);
+        EXPECT_FALSE(r.err.isEmpty());
+        EXPECT_EQ(unheadedLines(r.err), QStringList()) << r.err.toStdString();
+        EXPECT_FALSE(hasEnglishSentence(r.err)) << r.err.toStdString();
+    }
+}
+
+TEST_F(CommandLineTest, PlotAndUpdateEndWithTheSameSummary)
+{
+    writeFile(definitionPath(), kSheetDefinitions);
+    const QString table = dir.filePath(u"in.tsv"_s);
+    writeFile(table, u"ファイル名\tシート\r\nA-101.dxf\t11\r\nA-103.dxf\t9\r\n"_s.toUtf8());
+    const QRegularExpression summary(u"^(tarnwick: )?\\d+ 件中 \\d+ 件を(印刷|更新)"_s);
+    const QRegularExpression otherCounts(u"完了 \\d+ 件"_s);
+
+    auto plotted = sheetHost();
+    cad::InProcessConnector plotHost(plotted);
+    model = plotted;
+    installPlotter();
+    plotter->failWith = u"printer offline"_s;
+    const CliRun plot = run({u"plot"_s, u"--style"_s, u"acad.ctb"_s}, &plotHost);
+    EXPECT_EQ(plot.rc, cli::kExitFailure);
+    const QStringList plotLines = plot.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(plotLines.isEmpty());
+    EXPECT_TRUE(summary.match(plotLines.last()).hasMatch()) << plot.out.toStdString();
+    EXPECT_FALSE(otherCounts.match(plot.out + plot.err).hasMatch()) << plot.err.toStdString();
+    EXPECT_EQ(unheadedLines(plot.err), QStringList()) << plot.err.toStdString();
+    // The per-drawing lines keep their outcome words for scripts.
+    EXPECT_TRUE(plot.out.contains(u"\tfailed\t"_s)) << plot.out.toStdString();
+
+    cad::InProcessConnector updateHost(sheetHost());
+    const CliRun update = run({u"update"_s, table}, &updateHost);
+    EXPECT_EQ(update.rc, cli::kExitOk) << update.err.toStdString();
+    const QStringList updateLines = update.err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(updateLines.isEmpty());
+    EXPECT_TRUE(summary.match(updateLines.last()).hasMatch()) << update.err.toStdString();
+    EXPECT_FALSE(otherCounts.match(update.out + update.err).hasMatch()) << update.err.toStdString();
+    EXPECT_EQ(unheadedLines(update.err), QStringList()) << update.err.toStdString();
+    EXPECT_TRUE(update.out.contains(u"A-101.dxf\tdone\t"_s)) << update.out.toStdString();
 }
 
 } // namespace

@@ -527,7 +527,8 @@ TEST(EndToEnd, EditedValuesWrittenOverDBusAndSavedReachTheFiles)
         const QString& copy = copies[i];
         const QString name = QFileInfo(copy).fileName();
         SCOPED_TRACE(name.toStdString());
-        const bool written = report.contains(name + u"\tdone"_s);
+        // The window's report says 完了 for a drawing written.
+        const bool written = report.contains(name + u"\t完了"_s);
         const QByteArray before = fileBytes(sampleDrawings()[i]);
         const QByteArray after = fileBytes(copy);
         if (!written) {
@@ -940,6 +941,11 @@ TEST(EndToEnd, WindowWithoutCupsPlotsThroughTheHostsPdfDevice)
         const QPixmap first = form.Preview->picture();
         ASSERT_FALSE(first.isNull()) << form.Preview->windowTitle().toStdString();
         EXPECT_NEAR(double(first.width()) / first.height(), 297.0 / 210.0, 0.02) << "A4 landscape";
+        // The host's picture fills the window's room on one side at the first F3.
+        const QSize room = form.Preview->pictureSize();
+        EXPECT_TRUE(first.width() >= room.width() - 1 || first.height() >= room.height() - 1)
+            << first.width() << "x" << first.height() << " in " << room.width() << "x" << room.height();
+        EXPECT_GT(room.width(), form.Preview->width() - 16);
         EXPECT_TRUE(form.Preview->windowTitle().endsWith(form.StringGrid1->cell(1, 1)));
         const QImage picture = first.toImage();
         int ink = 0;

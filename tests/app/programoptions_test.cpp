@@ -82,8 +82,9 @@ TEST_P(ProgramOptions, ExitCodeAndMessages)
     EXPECT_TRUE(err.match(r.err).hasMatch()) << r.err.toStdString();
 }
 
-const char kUsageError[] = "^tarnwick: [^\n]+\nUsage: tarnwick .*--help";
-const char kNoDisplay[] = "^tarnwick: no display[^\n]*\n$";
+// Every line an error writes is headed "tarnwick: ".
+const char kUsageError[] = "^tarnwick: [^\n]+\n(tarnwick: [^\n]*\n)*tarnwick: [^\n]*--help[^\n]*\n$";
+const char kNoDisplay[] = "^tarnwick: ウィンドウを開くディスプレイがありません[^\n]*\n$";
 
 INSTANTIATE_TEST_SUITE_P(
     WithoutDisplay, ProgramOptions,
@@ -91,9 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"Version", {u"--version"_s}, "", 0, "^tarnwick 0\\.98\n$", "^$"},
         OptionCase{"Help", {u"--acquire"_s, u"--help"_s}, "", 0, "Window options:", "^$"},
         OptionCase{"UnknownOption", {u"--bogus"_s}, "", 2, "^$", kUsageError},
+        OptionCase{"UnknownOptionInJapanese", {u"--bogus"_s}, "", 2, "^$", "^tarnwick: オプション --bogus はありません\n"},
+        OptionCase{"MissingValueInJapanese", {u"--screenshots"_s}, "", 2, "^$", "^tarnwick: --screenshots には値を指定します\n"},
         OptionCase{"UnknownOptionOnScreen", {u"--bogus"_s}, "offscreen", 2, "^$", kUsageError},
         OptionCase{"StrayArgument", {u"--acquire"_s, u"--now"_s}, "", 2, "^$", kUsageError},
-        OptionCase{"UntickLetters", {u"--untick"_s, u"x"_s}, "", 2, "^$", "^tarnwick: --untick takes row positions [^\n]*'x'\nUsage"},
+        OptionCase{"UntickLetters", {u"--untick"_s, u"x"_s}, "", 2, "^$", "^tarnwick: --untick [^\n]*行の位置[^\n]*'x'[^\n]*\ntarnwick: "},
         OptionCase{"UntickZero", {u"--untick"_s, u"2,0"_s}, "", 2, "^$", kUsageError},
         OptionCase{"UntickEmptyItem", {u"--untick"_s, u"2,,4"_s}, "", 2, "^$", kUsageError},
         OptionCase{"UntickWithoutRows", {u"--untick"_s}, "", 2, "^$", kUsageError},

@@ -9,7 +9,9 @@
 #include "cadhost/model/plotbackend.h"
 #include "fakeprinters.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
 #include <optional>
 
 class RecordingPlotter : public cad::PlotBackend
@@ -47,7 +49,29 @@ public:
         return PlotBackend::extents(doc, error);
     }
 
+    // A blank picture of the size asked for; the sizes are kept.
+    std::optional<QByteArray> preview(const cad::Document& doc, const cadcmd::PageSetup& setup, const QSize& maxSize,
+                                      QString* error, const QString& layout = QString()) override
+    {
+        (void)doc;
+        (void)setup;
+        (void)layout;
+        previewSizes << maxSize;
+        QImage picture(maxSize, QImage::Format_RGB32);
+        if (picture.isNull()) {
+            *error = QStringLiteral("no picture of %1 x %2").arg(maxSize.width()).arg(maxSize.height());
+            return std::nullopt;
+        }
+        picture.fill(Qt::white);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return png;
+    }
+
     QStringList plotted;            // drawing names, in plot order
+    QList<QSize> previewSizes;      // the previews asked for, in order
     QMap<QString, cad::DrawnExtents> drawn;
     QList<cadcmd::PlotJob> jobs;
     std::optional<QString> failWith; // every plot fails with this reason

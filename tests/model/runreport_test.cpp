@@ -125,3 +125,45 @@ TEST_F(RunLog, AFullDiskLeavesNoHalfLine)
 }
 
 } // namespace
+
+namespace {
+
+// The window's report reads in the summary's words; the record keeps the
+// documented outcome words that scripts read.
+TEST(RunReportWords, PeopleReadJapaneseOutcomesAndTheRecordKeepsTheDocumentedWords)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    RunReport report(u"plot"_s);
+    const struct {
+        RunOutcome outcome;
+        const char16_t* label;
+        const char* name;
+    } cases[] = {
+        {RunOutcome::Done, u"完了", "done"},
+        {RunOutcome::Unchanged, u"変更なし", "unchanged"},
+        {RunOutcome::Unticked, u"チェックなし", "unticked"},
+        {RunOutcome::Stopped, u"中止", "stopped"},
+        {RunOutcome::Skipped, u"スキップ", "skipped"},
+        {RunOutcome::Failed, u"失敗", "failed"},
+        {RunOutcome::NotAttempted, u"未実行", "not attempted"},
+        {RunOutcome::NotListed, u"一覧にない", "not listed"},
+    };
+    for (const auto& c : cases)
+        report.add({u"%1.dxf"_s.arg(QLatin1String(c.name)), QString(), c.outcome, u"理由"_s});
+    const QString log = dir.filePath(u"plot-runs.tsv"_s);
+    ASSERT_TRUE(report.appendTsv(log));
+    const QStringList readable = report.readableText().split(u'\n', Qt::SkipEmptyParts);
+    const QStringList recorded = QString::fromUtf8(readAll(log)).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList text = report.text().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(readable.size(), std::size(cases));
+    ASSERT_EQ(recorded.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(readable[i].section(u'\t', 1, 1), QString::fromUtf16(cases[i].label));
+        EXPECT_EQ(recorded[i].section(u'\t', 3, 3), QLatin1String(cases[i].name));
+        EXPECT_EQ(text[i].section(u'\t', 1, 1), QLatin1String(cases[i].name));
+    }
+}
+
+} // namespace

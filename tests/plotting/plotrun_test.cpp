@@ -182,7 +182,7 @@ TEST_F(PlotRunTest, StopDuringTheThirdFinishesItAndPlotsNoMore)
     EXPECT_EQ(plotTexts().size(), 2) << "pressed before the third drawing is reached";
     EXPECT_EQ(model->commands.size(), 2) << "no other command text without file and command";
     EXPECT_EQ(pumping.messages,
-              QStringList{u"印刷を中止しました．\n完了 2 件、失敗 0 件、スキップ 0 件、未実行 3 件"_s});
+              QStringList{u"印刷を中止しました．\n5 件中 2 件を印刷、3 件未実行"_s});
     EXPECT_EQ(pumping.pumps, 6) << "the remaining rows are still visited (and the stop pumps once)";
     EXPECT_EQ(f.StatusLine->text(), u"5 件中 2 件を印刷、3 件未実行"_s);
 }
@@ -250,7 +250,9 @@ TEST_F(PlotRunTest, APlotTheHostDidNotCarryOutIsAFailedDrawing)
         c.arrange(f);
         f.Button2Click();
         ASSERT_EQ(pumping.messages.size(), 1);
-        EXPECT_EQ(pumping.messages[0], u"印刷が終了しました．\n完了 0 件、失敗 5 件、スキップ 0 件、未実行 0 件"_s);
+        // The closing message counts as the status line does.
+        EXPECT_TRUE(pumping.messages[0].startsWith(u"印刷が終了しました．\n5 件中 0 件を印刷、5 件失敗: E.dxf"_s))
+            << pumping.messages[0].toStdString();
         EXPECT_TRUE(f.StatusLine->text().startsWith(u"5 件中 0 件を印刷、5 件失敗: E.dxf"_s))
             << f.StatusLine->text().toStdString();
         EXPECT_TRUE(f.StatusLine->fullText().contains(c.reason)) << f.StatusLine->fullText().toStdString();
@@ -290,7 +292,7 @@ TEST_F(PlotRunTest, HostLostMidRunGoesBackToIdleAndReportsTheDrawing)
     EXPECT_TRUE(f.StatusLine->text().contains(u"1 件失敗: D.dxf"_s)) << f.StatusLine->text().toStdString();
     // The drawings after it were never tried, and say so.
     EXPECT_TRUE(f.StatusLine->text().contains(u"3 件未実行"_s)) << f.StatusLine->text().toStdString();
-    EXPECT_EQ(f.StatusLine->fullText().count(u"not attempted"_s), 3);
+    EXPECT_EQ(f.StatusLine->fullText().count(u"\t未実行"_s), 3);
 }
 
 TEST(PlotText, LispLoadEscapesTheString)

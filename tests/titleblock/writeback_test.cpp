@@ -307,7 +307,7 @@ TEST_F(WriteBackTest, StopBetweenDrawingsKeepsEarlierWrites)
     EXPECT_EQ(r.report.entries()[1].outcome, RunOutcome::Stopped) << "the second drawing was not opened";
     EXPECT_EQ(r.report.entries()[1].drawing, u"B.dxf"_s);
     EXPECT_EQ(pumping.messages,
-              QStringList{u"更新を中止しました．\n完了 1 件、失敗 0 件、スキップ 0 件、未実行 1 件"_s});
+              QStringList{u"更新を中止しました．\n2 件中 1 件を更新、1 件未実行"_s});
     EXPECT_EQ(progress.value(), 0);
     EXPECT_EQ(running, (QList<bool>{true, false}));
     EXPECT_FALSE(runFlag);
