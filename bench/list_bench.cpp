@@ -109,10 +109,12 @@ bool timeList(int drawings, int entities, int repeats, const QString& home, bool
     return true;
 }
 
-int plotAll(int drawings, int entities, const QString& home)
+int plotAll(int drawings, int entities, const QString& home, bool generated)
 {
     QTemporaryDir plots;
-    PrivateHost plotHost(drawings, entities, {QStringLiteral("--plot-dir"), plots.path()});
+    const QStringList plotDir{QStringLiteral("--plot-dir"), plots.path()};
+    PrivateHost plotHost = generated ? PrivateHost(drawings, entities, plotDir)
+                                     : PrivateHost(plotDir + sampleCopies(drawings, home));
     if (!plotHost.isReady()) {
         std::fprintf(stderr, "%s\n", qPrintable(plotHost.error()));
         return 1;
@@ -183,5 +185,5 @@ int main(int argc, char** argv)
             std::printf("list %s: %.1f ms\n", phase, f.phases.value(QLatin1String(phase)));
         std::printf("list peak memory: %ld kB\n", f.peakKb);
     }
-    return plot ? plotAll(sizes.last(), entities, home.path()) : 0;
+    return plot ? plotAll(sizes.last(), entities, home.path(), generated) : 0;
 }

@@ -315,7 +315,8 @@ RunReport Button2Click(host::IHostConnector& connector, IDialogs& dialogs, const
             if (!command.isEmpty())
                 sent << command + kCR;
             const QString file = options.outputFile ? options.outputFile(row) : QString();
-            const QString plotText = plotAnswerText(s.printer, s.paper, QStringLiteral("1:") + formatFixed(scale, 3),
+            // The host reads the scale as a number: "." whatever the user's locale.
+            const QString plotText = plotAnswerText(s.printer, s.paper, QStringLiteral("1:") + QString::number(scale, 'f', 3),
                                                     c.LastCtbStb, options.layout, file);
             entry.detail = s.lispNote;
 

@@ -123,6 +123,10 @@ TEST(LimitsOverBus, UnderAGermanLocaleNumbersHaveAPointAndADescentIsNoMiss)
     const QString sheet = dir.filePath(u"sheet.dxf"_s);
     ASSERT_TRUE(write(sheet, drawing({}, groups({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "-0.77"}, {11, "380"},
                                                  {21, "40"}}))));
+    // A title block's text on y = 0: its glyphs descend below the limits.
+    const QString text = dir.filePath(u"text.dxf"_s);
+    ASSERT_TRUE(write(text, drawing({}, groups({{0, "TEXT"}, {8, "0"}, {10, "20"}, {20, "0"}, {30, "0"}, {40, "2.5"},
+                                                {1, "gjpqy 図面"}}))));
     const QString home = dir.filePath(u"home"_s);
     ASSERT_TRUE(QDir().mkpath(home));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(u"locale"_s)));
@@ -134,7 +138,7 @@ TEST(LimitsOverBus, UnderAGermanLocaleNumbersHaveAPointAndADescentIsNoMiss)
     // The host's PDF device, for the dry run's PLOT answers.
     const QString plots = dir.filePath(u"plots"_s);
     ASSERT_TRUE(QDir().mkpath(plots));
-    const bool started = cadhost.start(bus.address(), {u"--plot-dir"_s, plots, sheet});
+    const bool started = cadhost.start(bus.address(), {u"--plot-dir"_s, plots, text, sheet});
     qputenv("HOME", oldHome);
     ASSERT_TRUE(started) << cadhost.errorOutput().toStdString();
 
@@ -161,10 +165,22 @@ TEST(LimitsOverBus, UnderAGermanLocaleNumbersHaveAPointAndADescentIsNoMiss)
 
     const QString out = run({u"list"_s});
     const QList<QStringList> printed = cli::parseTsv(out);
-    ASSERT_EQ(printed.size(), 2) << out.toStdString();
+    ASSERT_EQ(printed.size(), 3) << out.toStdString();
     const QStringList& header = printed[0];
-    const QStringList& row = printed[1];
+    QMap<QString, QStringList> byName;
+    for (const QStringList& r : printed.mid(1))
+        byName.insert(r.value(1), r);
+    const QStringList row = byName.value(u"sheet.dxf"_s);
     const auto cell = [&](const QString& column) { return row.value(header.indexOf(column)).toStdString(); };
+    const QStringList textRow = byName.value(u"text.dxf"_s);
+    const QStringList textExtents = textRow.value(header.indexOf(u"extents"_s)).split(u',');
+    ASSERT_EQ(textExtents.size(), 4) << out.toStdString();
+    bool number = false;
+    const double descent = textExtents[1].toDouble(&number);
+    EXPECT_TRUE(number) << textExtents[1].toStdString();
+    EXPECT_LT(descent, 0.0) << "the glyphs reach below the baseline";
+    EXPECT_GT(descent, -1.0);
+    EXPECT_EQ(textRow.value(header.indexOf(u"limits"_s)).toStdString(), "ok");
     EXPECT_EQ(cell(u"Lim W"_s), "420.0");
     EXPECT_EQ(cell(u"Lim H"_s), "297.0");
     EXPECT_EQ(cell(u"at A3"_s), "1.000");

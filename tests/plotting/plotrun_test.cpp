@@ -295,6 +295,25 @@ TEST_F(PlotRunTest, HostLostMidRunGoesBackToIdleAndReportsTheDrawing)
     EXPECT_EQ(f.StatusLine->fullText().count(u"\t未実行"_s), 3);
 }
 
+// The grid shows its numbers in the user's locale; the PLOT answer the
+// host reads has its scale with a point all the same.
+TEST_F(PlotRunTest, TheScaleAnswerHasAPointUnderACommaLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TForm5& f = acquired();
+    EXPECT_EQ(f.StringGrid1->cell(4, 3), u"3,000"_s) << "the grid is for people";
+    f.Plot.papers.select(int(f.Plot.papers.items().indexOf(u"A3"_s)));
+    f.Button2Click();
+    const QStringList plots = plotTexts();
+    QLocale::setDefault(before);
+    ASSERT_EQ(plots.size(), 5);
+    EXPECT_TRUE(plots[2].startsWith(u"C.dxf "_s));
+    EXPECT_TRUE(plots[2].contains(u"\r1:3.000\r"_s)) << plots[2].toStdString();
+    for (const QString& text : plots)
+        EXPECT_FALSE(text.contains(u','));
+}
+
 TEST(PlotText, LispLoadEscapesTheString)
 {
     EXPECT_EQ(lispLoadCommand(u"C:\\Tools\\plot.lsp"_s), u"(load \"C:\\\\Tools\\\\plot.lsp\")\r"_s);
