@@ -441,6 +441,11 @@ def make_big(count, path):
 
 
 def main():
+    # ezdxf writes its CLASS records in the order of a set of strings, which
+    # Python's hash seed shuffles from run to run: fix the seed.
+    if os.environ.get("PYTHONHASHSEED") != "0":
+        os.environ["PYTHONHASHSEED"] = "0"
+        os.execv(sys.executable, [sys.executable] + sys.argv)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--examples", action="store_true", help="write the demo drawings")
     parser.add_argument("--big", type=int, metavar="N", help="write one drawing with N entities")

@@ -371,14 +371,14 @@ def sheet_wall_section(msp):
 
 
 def detail_layout(doc):
-    """Layout1: the 1st floor plan's stair and entrance enlarged to 1:50 through a viewport."""
+    """Layout1: the 1st floor plan's entrance and bathroom enlarged to 1:50 through a viewport."""
     sheet = doc.layout("Layout1")
     sheet.page_setup(size=(SHEET_W, SHEET_H), margins=(0, 0, 0, 0), units="mm")
     sheet.dxf.limmin = (0, 0)
     sheet.dxf.limmax = (SHEET_W, SHEET_H)
     l, b, r, t = BORDER
     sheet.add_lwpolyline([(l, b), (r, b), (r, t), (l, t)], close=True, dxfattribs={"lineweight": 70})
-    sheet.add_viewport(center=(150, 160), size=(220, 170), view_center_point=(100, 120), view_height=85)
+    sheet.add_viewport(center=(150, 160), size=(220, 170), view_center_point=(115, 135), view_height=85)
     text(sheet, "部分詳細図 (玄関・浴室)  S=1:50", 40, 50, 4.0, layer="0")
 
 
