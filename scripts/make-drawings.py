@@ -35,7 +35,7 @@ ENCODINGS = {"cp932": "CP932", "cp1252": "CP1252"}
 # ---------------------------------------------------------------- building
 
 
-def new_drawing(version, limmin=(0, 0), limmax=(420, 297), encoding=None):
+def new_drawing(version, limmin=(0, 0), limmax=(420, 297), encoding=None, title_block=None):
     doc = ezdxf.new(version)
     if encoding:
         doc.encoding = encoding  # also sets $DWGCODEPAGE
@@ -47,7 +47,7 @@ def new_drawing(version, limmin=(0, 0), limmax=(420, 297), encoding=None):
         doc.modelspace().dxf.limmax = limmax
     for name, color in (("FRAME", 7), ("TEXT", 3), ("WALL", 1)):
         doc.layers.add(name, color=color)
-    add_title_block(doc)
+    (title_block or add_title_block)(doc)
     add_north_block(doc)
     return doc
 
@@ -356,43 +356,55 @@ def make_test_drawings(outdir):
 # ---------------------------------------------------------------- demo drawings
 
 PROJECT = [
-    # file, sheet, page, title, date, drawn by; sheets 9 and 10 show that
-    # sorting them as text puts "10" first.
-    ("A-101", "1", "1", "配置図", "2024/04/01", "山田 太郎"),
-    ("A-102", "2", "2", "1階平面図", "2024/04/03", "山田 太郎"),
-    ("A-103", "3", "3", "2階平面図", "2024/04/03", "佐藤 花子"),
-    ("A-104", "9", "4", "立面図", "2024/04/10", "佐藤 花子"),
-    ("A-105", "10", "5", "断面図", "2024/04/12", "鈴木 一郎"),
-    ("A-106", "11", "6", "矩計図", "2024/04/15", "鈴木 一郎"),
+    # file, sheet, page, title, date, drawn by, scale, how the sheet is drawn;
+    # sheets 9 and 10 show that sorting them as text puts "10" first.
+    ("A-101", "1", "1", "配置図", "2024/04/01", "山田 太郎", "1:200", "site"),
+    ("A-102", "2", "2", "1階平面図", "2024/04/03", "山田 太郎", "1:100", "plan1"),
+    ("A-103", "3", "3", "2階平面図", "2024/04/03", "佐藤 花子", "1:100", "plan2"),
+    ("A-104", "9", "4", "立面図", "2024/04/10", "佐藤 花子", "1:100", "elevations"),
+    ("A-105", "10", "5", "断面図", "2024/04/12", "鈴木 一郎", "1:100", "section"),
+    ("A-106", "11", "6", "矩計図", "2024/04/15", "鈴木 一郎", "1:30", "wall"),
 ]
 
 
 def make_examples(outdir):
+    import samplesheets as ss  # beside this script; only the demo drawings need it
+
+    def sheet(version, encoding=None, limmin=(0, 0), limmax=(420, 297)):
+        doc = new_drawing(version, limmin=limmin, limmax=limmax, encoding=encoding,
+                          title_block=lambda d: (ss.setup(d), ss.add_title_block(d)))
+        return doc, doc.modelspace()
+
     drawings = os.path.join(outdir, "drawings")
     other = os.path.join(outdir, "other")
     os.makedirs(drawings, exist_ok=True)
     os.makedirs(other, exist_ok=True)
-    for i, (name, sheet, page, title, date, drawn) in enumerate(PROJECT):
+    for name, sheet_no, page, title, date, drawn, scale, kind in PROJECT:
         # One drawing of the set is an older Shift-JIS one.
-        if name == "A-104":
-            doc = new_drawing("R2000", encoding="cp932")
+        doc, msp = sheet("R2000", encoding="cp932") if name == "A-104" else sheet("R2010")
+        ss.add_frame(msp)
+        ss.add_title(msp, {"ZSHEET": sheet_no, "ZITEM9": page, "ZTITLE": title, "ZDATE": date,
+                           "ZDRAWN": drawn, "ZSCALE": scale, "ZDWGNO": name, "ZAPPROVED": ss.APPROVED})
+        if kind == "site":
+            ss.sheet_site(msp)
+        elif kind == "plan1":
+            ss.sheet_plan(msp, ss.PLAN_1F, title)
+            ss.detail_layout(doc)
+        elif kind == "plan2":
+            ss.sheet_plan(msp, ss.PLAN_2F, title)
+        elif kind == "elevations":
+            ss.sheet_elevations(msp)
+        elif kind == "section":
+            ss.sheet_section(msp)
         else:
-            doc = new_drawing("R2010")
-        msp = doc.modelspace()
-        add_rect(msp, [(0, 0), (420, 0), (420, 297), (0, 297)], "FRAME")
-        add_plan(msp, w=160 + 10 * i, h=120 + 5 * i)
-        msp.add_text(f"{title}  S=1:100", dxfattribs={"layer": "TEXT", "height": 5,
-                                                       "insert": (20, 40)})
-        msp.add_blockref("NORTH", (380, 250))
-        add_title(msp, {"ZSHEET": sheet, "ZITEM9": page, "ZTITLE": title,
-                        "ZDATE": date, "ZDRAWN": drawn, "ZSCALE": "1:100"})
+            ss.sheet_wall_section(msp)
         doc.saveas(os.path.join(drawings, name + ".dxf"))
-    doc = new_drawing("R2010", limmin=(100, 100), limmax=(520, 397))
-    msp = doc.modelspace()
-    add_plan(msp, x=120, y=160)
-    add_title(msp, {"ZSHEET": "1", "ZITEM9": "1", "ZTITLE": "設備配管図",
-                    "ZDATE": "2023/11/20", "ZDRAWN": "高橋 次郎", "ZSCALE": "1:50"},
-              insert=(335, 105))
+    doc, msp = sheet("R2010", limmin=(100, 100), limmax=(520, 397))
+    ss.add_frame(msp, 100, 100)
+    ss.add_title(msp, {"ZSHEET": "1", "ZITEM9": "1", "ZTITLE": "設備配管図", "ZDATE": "2023/11/20",
+                       "ZDRAWN": "高橋 次郎", "ZSCALE": "1:50", "ZDWGNO": "M-201", "ZAPPROVED": ss.APPROVED},
+                 100, 100)
+    ss.sheet_piping(msp, 100, 100)
     doc.saveas(os.path.join(other, "M-201.dxf"))
     definitions = [
         ("シート", "TITLE", "ZSHEET", "60", ""),
@@ -429,6 +441,11 @@ def make_big(count, path):
 
 
 def main():
+    # ezdxf writes its CLASS records in the order of a set of strings, which
+    # Python's hash seed shuffles from run to run: fix the seed.
+    if os.environ.get("PYTHONHASHSEED") != "0":
+        os.environ["PYTHONHASHSEED"] = "0"
+        os.execv(sys.executable, [sys.executable] + sys.argv)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--examples", action="store_true", help="write the demo drawings")
     parser.add_argument("--big", type=int, metavar="N", help="write one drawing with N entities")
