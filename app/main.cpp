@@ -26,7 +26,7 @@ namespace {
 
 const char kUsage[] =
     "tarnwick: 書き方: tarnwick [--acquire] [--untick ROWS] [--screenshots FOLDER]\n"
-    "tarnwick:         tarnwick --version | tarnwick SUBCOMMAND [OPTIONS]\n"
+    "tarnwick:         tarnwick --version | tarnwick サブコマンド [オプション]\n"
     "tarnwick: 使い方は tarnwick --help で表示します\n";
 
 int usageError(const QString& text)

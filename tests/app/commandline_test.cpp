@@ -64,7 +64,7 @@ TEST_F(CommandLineTest, HelpAndUsageErrors)
 
     const CliRun one = run({u"help"_s, u"list"_s});
     EXPECT_EQ(one.rc, cli::kExitOk);
-    EXPECT_TRUE(one.out.startsWith(u"Usage: tarnwick list"_s));
+    EXPECT_TRUE(one.out.startsWith(u"使い方: tarnwick list"_s));
     EXPECT_EQ(run({u"list"_s, u"--help"_s}).out, one.out);
 
     const struct { QStringList args; } usage[] = {

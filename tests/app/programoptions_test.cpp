@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     WithoutDisplay, ProgramOptions,
     ::testing::Values(
         OptionCase{"Version", {u"--version"_s}, "", 0, "^tarnwick 0\\.98\n$", "^$"},
-        OptionCase{"Help", {u"--acquire"_s, u"--help"_s}, "", 0, "Window options:", "^$"},
+        OptionCase{"Help", {u"--acquire"_s, u"--help"_s}, "", 0, "\nウィンドウのオプション:\n", "^$"},
         OptionCase{"UnknownOption", {u"--bogus"_s}, "", 2, "^$", kUsageError},
         OptionCase{"UnknownOptionInJapanese", {u"--bogus"_s}, "", 2, "^$", "^tarnwick: オプション --bogus はありません\n"},
         OptionCase{"MissingValueInJapanese", {u"--screenshots"_s}, "", 2, "^$", "^tarnwick: --screenshots には値を指定します\n"},
