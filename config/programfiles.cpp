@@ -60,7 +60,7 @@ void copyIfMissing(const QString& from, const QString& to)
         // The copy is the user's own file, even when the original is read-only.
         safefile::writeFile(writeguard::require(to), source.readAll(), {.mode = 0644});
     } catch (const safefile::WriteError& e) {
-        qWarning("%s を %s にコピーできません: %s", qUtf8Printable(from), qUtf8Printable(to), qUtf8Printable(e.reason()));
+        qWarning("%s を %s にコピーできません: %s", qUtf8Printable(from), qUtf8Printable(to), qUtf8Printable(e.japaneseReason()));
     }
 }
 

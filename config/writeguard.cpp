@@ -37,6 +37,13 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The system's error in Japanese where it is a common one.
+QString japaneseSystem(const Refusal& r)
+{
+    const QString japanese = safefile::japaneseSystemReason(r.error);
+    return r.error != 0 && !japanese.isEmpty() ? japanese : r.subject;
+}
+
 bool statOf(const QString& path, struct stat* st)
 {
     return ::stat(QFile::encodeName(path).constData(), st) == 0;
@@ -167,9 +174,9 @@ QString japaneseText(const Refusal& r)
         return link ? QStringLiteral("図面が入っている %1 へのリンクです").arg(r.subject)
                     : QStringLiteral("図面が入っています");
     case Refusal::Unreadable:
-        return QStringLiteral("読めないため中身を確かめられません: %1").arg(r.subject);
+        return QStringLiteral("読めないため中身を確かめられません: %1").arg(japaneseSystem(r));
     case Refusal::SystemError:
-        return QStringLiteral("ファイルを調べられません: %1").arg(r.subject);
+        return QStringLiteral("ファイルを調べられません: %1").arg(japaneseSystem(r));
     }
     return r.subject;
 }
@@ -218,8 +225,9 @@ QString englishText(const Refusal& r)
 
 std::optional<QString> check(const QString& given, const Options& options, Refusal* refusal)
 {
-    const auto refuse = [&](Refusal::Why why, const QString& subject = QString(), bool throughLink = false) {
-        *refusal = Refusal{why, subject, throughLink};
+    const auto refuse = [&](Refusal::Why why, const QString& subject = QString(), bool throughLink = false,
+                            int error = 0) {
+        *refusal = Refusal{why, subject, throughLink, error};
         return std::nullopt;
     };
     if (given.isEmpty())
@@ -238,8 +246,8 @@ std::optional<QString> check(const QString& given, const Options& options, Refus
 
     struct stat link {};
     if (::lstat(QFile::encodeName(path).constData(), &link) != 0) {
-        if (errno != ENOENT)
-            return refuse(Refusal::SystemError, systemReason(errno));
+        if (const int e = errno; e != ENOENT)
+            return refuse(Refusal::SystemError, systemReason(e), false, e);
         // A new file: its folder must be there.
         struct stat folder {};
         const QString parent = QFileInfo(path).absolutePath();
@@ -270,7 +278,7 @@ std::optional<QString> check(const QString& given, const Options& options, Refus
     QByteArray head;
     bool complete = true;
     if (int e = 0; !headOf(target, &head, &complete, &e))
-        return refuse(Refusal::Unreadable, systemReason(e));
+        return refuse(Refusal::Unreadable, systemReason(e), false, e);
     if (startsAsDrawing(head, complete))
         return refuse(Refusal::HoldsDrawing, isLink ? target : QString(), isLink);
     return target;

@@ -50,6 +50,7 @@ struct Refusal
     Why why = NoName;
     QString subject;
     bool throughLink = false; // the name is a link and the reason is its target's
+    int error = 0;            // Unreadable, SystemError: the system's errno
 
     bool operator==(const Refusal&) const = default;
 };

@@ -3,11 +3,13 @@
 
 #include "cli/commandline.h"
 #include "cli/table.h"
+#include "config/safefile.h"
 #include "config/textfile.h"
 #include "formfixture.h"
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <cerrno>
 #include <map>
 #include <sys/stat.h>
 
@@ -739,6 +741,13 @@ TEST_F(CommandLineTest, EveryErrorLineIsHeadedAndJapanese)
     cad::InProcessConnector setHost(sheetHost());
     const CliRun set = run({u"plot"_s, u"--printer"_s, u"PDF"_s, u"--style"_s, u"acad.ctb"_s, u"--pdf"_s, heldDrawing}, &setHost);
     EXPECT_EQ(set.err.trimmed(), u"tarnwick: %1 には書きません: 図面が入っています (何も印刷していません)"_s.arg(heldDrawing));
+    // The system's reason for a failed write, too.
+    safefile::setFaultForTests([](safefile::Stage at, const QString&) { return at == safefile::Stage::Write ? ENOSPC : 0; });
+    cad::InProcessConnector fullHost(sheetHost());
+    const CliRun full = run({u"export"_s, dir.filePath(u"out.tsv"_s)}, &fullHost);
+    safefile::setFaultForTests(nullptr);
+    EXPECT_EQ(full.rc, cli::kExitFailure);
+    EXPECT_EQ(full.err.trimmed(), u"tarnwick: %1 に書けません: ディスクに空きがありません"_s.arg(dir.filePath(u"out.tsv"_s)));
 
     // Help is for people too: Japanese, with the names of options and subcommands as they are.
     for (const QStringList& args : {QStringList{u"--help"_s}, QStringList{u"help"_s, u"plot"_s}, QStringList{u"update"_s, u"-h"_s}}) {
