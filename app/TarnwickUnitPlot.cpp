@@ -117,7 +117,7 @@ void TForm5::Button2SetPdf()
         m_services.dialogs->showMessage(QStringLiteral("開いている図面を確かめられないため印刷しません: ") + e.message());
         return;
     } catch (const safefile::WriteError& e) {
-        m_services.dialogs->showMessage(QStringLiteral("%1 には書きません: %2").arg(path, e.reason()));
+        m_services.dialogs->showMessage(QStringLiteral("%1 には書きません: %2").arg(path, e.japaneseReason()));
         return;
     }
     SheetFolder sheets;

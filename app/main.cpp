@@ -20,14 +20,30 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace {
 
 const char kUsage[] =
     "tarnwick: 書き方: tarnwick [--acquire] [--untick ROWS] [--screenshots FOLDER]\n"
-    "tarnwick:         tarnwick --version | tarnwick SUBCOMMAND [OPTIONS]\n"
+    "tarnwick:         tarnwick --version | tarnwick サブコマンド [オプション]\n"
     "tarnwick: 使い方は tarnwick --help で表示します\n";
+
+// Every line the program writes to standard error starts "tarnwick: ",
+// warnings from the libraries included.
+void headedMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    QByteArray lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QByteArray bytes = line.toUtf8();
+        lines += (bytes.startsWith("tarnwick: ") ? bytes : "tarnwick: " + bytes) + '\n';
+    }
+    std::fputs(lines.constData(), stderr);
+    std::fflush(stderr);
+    if (type == QtFatalMsg)
+        std::abort();
+}
 
 int usageError(const QString& text)
 {
@@ -154,6 +170,7 @@ int main(int argc, char** argv)
 {
     QElapsedTimer clock;
     clock.start();
+    qInstallMessageHandler(headedMessage);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

@@ -201,9 +201,10 @@ WrittenSave writeSave(const PreparedSave& save, const std::atomic<bool>* cancel)
     // link to another drawing or something not a file is left alone.
     const writeguard::Options own{save.openDrawings, {path, target, backup}};
     for (const QString& file : {backup, path}) {
-        QString why;
+        // The host's errors, like this message, speak Japanese.
+        writeguard::Refusal why;
         if (!writeguard::check(file, own, &why))
-            refuse(path, QStringLiteral("%1: %2").arg(file, why));
+            refuse(path, QStringLiteral("%1: %2").arg(file, writeguard::japaneseText(why)));
     }
     checkCancel(cancel, path);
     PreviousBackup previous(backup);

@@ -52,14 +52,15 @@ void copyIfMissing(const QString& from, const QString& to)
     // later be read as the user's settings.
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) {
-        qWarning("cannot copy %s to %s: %s", qPrintable(from), qPrintable(to), qPrintable(source.errorString()));
+        qWarning("%s を %s にコピーできません: %s", qUtf8Printable(from), qUtf8Printable(to),
+                 qUtf8Printable(source.errorString()));
         return;
     }
     try {
         // The copy is the user's own file, even when the original is read-only.
         safefile::writeFile(writeguard::require(to), source.readAll(), {.mode = 0644});
     } catch (const safefile::WriteError& e) {
-        qWarning("cannot copy %s to %s: %s", qPrintable(from), qPrintable(to), qPrintable(e.reason()));
+        qWarning("%s を %s にコピーできません: %s", qUtf8Printable(from), qUtf8Printable(to), qUtf8Printable(e.japaneseReason()));
     }
 }
 
@@ -95,7 +96,7 @@ QString preparedProgramPath(const QString& programPath)
         if (QDir().mkpath(folder))
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         else
-            qWarning("cannot make the folder %s", qPrintable(folder));
+            qWarning("フォルダー %s を作れません", qUtf8Printable(folder));
     }
     const QString inFolder = folder + programPath.mid(programFolder(programPath).size());
     copyIfMissing(settingsFilePath(programPath), settingsFilePath(inFolder));

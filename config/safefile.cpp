@@ -33,7 +33,7 @@ QString reasonOf(int error)
 
 [[noreturn]] void fail(const QString& path, int error)
 {
-    throw WriteError(path, reasonOf(error));
+    throw WriteError(path, reasonOf(error), error);
 }
 
 QByteArray encoded(const QString& path)
@@ -84,7 +84,7 @@ struct stat regularFileOf(const Fd& fd, const QString& path)
     if (::fstat(fd.get(), &st) < 0)
         fail(path, errno);
     if (!S_ISREG(st.st_mode))
-        throw WriteError(path, QStringLiteral("not a regular file"));
+        throw WriteError(path, QStringLiteral("not a regular file"), kNotRegularFile);
     return st;
 }
 
@@ -168,10 +168,53 @@ void rewriteInPlace(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-WriteError::WriteError(QString path, QString reason)
+WriteError::WriteError(QString path, QString reason, int error)
     : std::runtime_error((path + QStringLiteral(": ") + reason).toStdString()), m_path(std::move(path)),
-      m_reason(std::move(reason))
+      m_reason(std::move(reason)), m_error(error)
 {
+}
+
+QString WriteError::japaneseReason() const
+{
+    const QString japanese = japaneseSystemReason(m_error);
+    return japanese.isEmpty() ? m_reason : japanese;
+}
+
+QString japaneseSystemReason(int error)
+{
+    switch (error) {
+    case kNotRegularFile:
+        return QStringLiteral("普通のファイルではありません");
+    case EACCES:
+        return QStringLiteral("書き込む権限がありません");
+    case EPERM:
+        return QStringLiteral("許可されていない操作です");
+    case ENOSPC:
+        return QStringLiteral("ディスクに空きがありません");
+    case EDQUOT:
+        return QStringLiteral("ディスクの使用量の上限を超えます");
+    case EROFS:
+        return QStringLiteral("読み取り専用のファイルシステムです");
+    case EIO:
+        return QStringLiteral("入出力エラーです");
+    case ENOENT:
+        return QStringLiteral("そのファイルかフォルダーがありません");
+    case ENOTDIR:
+        return QStringLiteral("途中の名前がフォルダーではありません");
+    case EISDIR:
+        return QStringLiteral("フォルダーです");
+    case ENAMETOOLONG:
+        return QStringLiteral("名前が長すぎます");
+    case EFBIG:
+        return QStringLiteral("ファイルが大きすぎます");
+    case ELOOP:
+        return QStringLiteral("リンクがたどりきれないほど続いています");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("開いているファイルが多すぎます");
+    default:
+        return QString();
+    }
 }
 
 std::optional<mode_t> permissionsOf(const QString& path)
@@ -197,7 +240,7 @@ void writeFile(const QString& givenPath, const QByteArray& bytes, const WriteOpt
     struct stat existing {};
     const bool exists = ::stat(encoded(path).constData(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
-        throw WriteError(path, QStringLiteral("not a regular file"));
+        throw WriteError(path, QStringLiteral("not a regular file"), kNotRegularFile);
     const mode_t mode = options.mode ? *options.mode : exists ? (existing.st_mode & 07777) : defaultMode();
 
     // The temporary file lies beside the target so that the rename is atomic.

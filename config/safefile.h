@@ -20,20 +20,33 @@
 
 namespace safefile {
 
+// The error of a write that is not a regular file (a pipe put in its place).
+constexpr int kNotRegularFile = -1;
+
 class WriteError : public std::runtime_error
 {
 public:
-    WriteError(QString path, QString reason);
+    // error: the system's errno, kNotRegularFile, or 0 when reason says it all.
+    WriteError(QString path, QString reason, int error = 0);
     const QString& path() const { return m_path; }
     // The system's reason ("No space left on device", ...).
     const QString& reason() const { return m_reason; }
     // "PATH: REASON", for messages that name the file themselves.
     QString message() const { return m_path + QStringLiteral(": ") + m_reason; }
+    int error() const { return m_error; }
+    // The reason for tarnwick's Japanese messages: the common system errors
+    // in Japanese, any other as the system words it.
+    QString japaneseReason() const;
+    QString japaneseMessage() const { return m_path + QStringLiteral(": ") + japaneseReason(); }
 
 private:
     QString m_path;
     QString m_reason;
+    int m_error = 0;
 };
+
+// A system error (errno) in Japanese, or an empty text for an uncommon one.
+QString japaneseSystemReason(int error);
 
 struct WriteOptions
 {

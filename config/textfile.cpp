@@ -389,7 +389,7 @@ TextEncoding writeEncoded(const QString& path, const QString& text, TextEncoding
     try {
         safefile::writeFile(writeguard::require(path), encoded.bytes, options);
     } catch (const safefile::WriteError& e) {
-        throw ConfigFileError::cannotWrite(path, e.reason());
+        throw ConfigFileError::cannotWrite(path, e.japaneseReason());
     }
     return encoded.encoding;
 }

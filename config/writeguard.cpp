@@ -19,17 +19,29 @@ namespace {
 // Enough for any run of 999 comments a real drawing begins with.
 constexpr qsizetype kHeadBytes = 64 * 1024;
 
-QString kindOf(mode_t mode)
+Refusal::Why kindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
+        return Refusal::Folder;
     if (S_ISFIFO(mode))
-        return QStringLiteral("a pipe");
+        return Refusal::Pipe;
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
+        return Refusal::Device;
     if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("not a regular file");
+        return Refusal::Socket;
+    return Refusal::NotRegularFile;
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The system's error in Japanese where it is a common one.
+QString japaneseSystem(const Refusal& r)
+{
+    const QString japanese = safefile::japaneseSystemReason(r.error);
+    return r.error != 0 && !japanese.isEmpty() ? japanese : r.subject;
 }
 
 bool statOf(const QString& path, struct stat* st)
@@ -130,14 +142,96 @@ bool startsAsDrawing(const QByteArray& head, bool complete)
     return comments && !complete;
 }
 
-std::optional<QString> check(const QString& given, const Options& options, QString* reason)
+QString japaneseText(const Refusal& r)
 {
-    const auto refuse = [&](const QString& why) {
-        *reason = why;
+    const bool link = r.throughLink;
+    switch (r.why) {
+    case Refusal::NoName:
+        return QStringLiteral("ファイル名がありません");
+    case Refusal::DrawingName:
+        return QStringLiteral("図面の名前です (%1)").arg(r.subject);
+    case Refusal::NoFolder:
+        return QStringLiteral("フォルダー %1 がありません").arg(r.subject);
+    case Refusal::LinkToNothing:
+        return QStringLiteral("行き先のないリンクです");
+    case Refusal::Folder:
+        return link ? QStringLiteral("フォルダーへのリンクです") : QStringLiteral("フォルダーです");
+    case Refusal::Pipe:
+        return link ? QStringLiteral("パイプへのリンクです") : QStringLiteral("パイプです");
+    case Refusal::Device:
+        return link ? QStringLiteral("デバイスへのリンクです") : QStringLiteral("デバイスです");
+    case Refusal::Socket:
+        return link ? QStringLiteral("ソケットへのリンクです") : QStringLiteral("ソケットです");
+    case Refusal::NotRegularFile:
+        return link ? QStringLiteral("普通のファイルではないものへのリンクです")
+                    : QStringLiteral("普通のファイルではありません");
+    case Refusal::DrawingFile:
+        return QStringLiteral("図面 %1 へのリンクです").arg(r.subject);
+    case Refusal::OpenDrawing:
+        return link ? QStringLiteral("開いている図面 %1 へのリンクです").arg(r.subject)
+                    : QStringLiteral("開いている図面 %1 です").arg(r.subject);
+    case Refusal::HoldsDrawing:
+        return link ? QStringLiteral("図面が入っている %1 へのリンクです").arg(r.subject)
+                    : QStringLiteral("図面が入っています");
+    case Refusal::Unreadable:
+        return QStringLiteral("読めないため中身を確かめられません: %1").arg(japaneseSystem(r));
+    case Refusal::SystemError:
+        return QStringLiteral("ファイルを調べられません: %1").arg(japaneseSystem(r));
+    }
+    return r.subject;
+}
+
+QString englishText(const Refusal& r)
+{
+    const auto kind = [&r](const char* what) {
+        const QString text = QLatin1String(what);
+        return r.throughLink ? QStringLiteral("a link to ") + text : text;
+    };
+    switch (r.why) {
+    case Refusal::NoName:
+        return QStringLiteral("no file name");
+    case Refusal::DrawingName:
+        return QStringLiteral("the name is a drawing's");
+    case Refusal::NoFolder:
+        return QStringLiteral("no folder %1").arg(r.subject);
+    case Refusal::LinkToNothing:
+        return QStringLiteral("a link to nothing");
+    case Refusal::Folder:
+        return kind("a folder");
+    case Refusal::Pipe:
+        return kind("a pipe");
+    case Refusal::Device:
+        return kind("a device");
+    case Refusal::Socket:
+        return kind("a socket");
+    case Refusal::NotRegularFile:
+        return r.throughLink ? QStringLiteral("a link to something not a regular file")
+                             : QStringLiteral("not a regular file");
+    case Refusal::DrawingFile:
+        return QStringLiteral("a link to the drawing file %1").arg(r.subject);
+    case Refusal::OpenDrawing:
+        return r.throughLink ? QStringLiteral("a link to the drawing %1").arg(r.subject)
+                             : QStringLiteral("it is the drawing %1").arg(r.subject);
+    case Refusal::HoldsDrawing:
+        return r.throughLink ? QStringLiteral("a link to %1, which holds a drawing").arg(r.subject)
+                             : QStringLiteral("the file holds a drawing");
+    case Refusal::Unreadable:
+        return QStringLiteral("cannot be read to see what it holds: %1").arg(r.subject);
+    case Refusal::SystemError:
+        return r.subject;
+    }
+    return r.subject;
+}
+
+std::optional<QString> check(const QString& given, const Options& options, Refusal* refusal)
+{
+    const auto refuse = [&](Refusal::Why why, const QString& subject = QString(), bool throughLink = false,
+                            int error = 0) {
+        *refusal = Refusal{why, subject, throughLink, error};
         return std::nullopt;
     };
     if (given.isEmpty())
-        return refuse(QStringLiteral("no file name"));
+        return refuse(Refusal::NoName);
     const QString path = QFileInfo(given).absoluteFilePath();
     const auto mayReplace = [&](const QString& file) {
         for (const QString& allowed : options.mayReplace) {
@@ -148,55 +242,54 @@ std::optional<QString> check(const QString& given, const Options& options, QStri
     };
     const bool namedAllowed = mayReplace(placeOf(path));
     if (!namedAllowed && hasDrawingName(path))
-        return refuse(QStringLiteral("the name is a drawing's"));
+        return refuse(Refusal::DrawingName, QStringLiteral(".") + QFileInfo(path).suffix());
 
     struct stat link {};
     if (::lstat(QFile::encodeName(path).constData(), &link) != 0) {
-        if (errno != ENOENT)
-            return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        if (const int e = errno; e != ENOENT)
+            return refuse(Refusal::SystemError, systemReason(e), false, e);
         // A new file: its folder must be there.
         struct stat folder {};
         const QString parent = QFileInfo(path).absolutePath();
         if (!statOf(parent, &folder) || !S_ISDIR(folder.st_mode))
-            return refuse(QStringLiteral("no folder %1").arg(parent));
+            return refuse(Refusal::NoFolder, parent);
         return placeOf(path);
     }
 
     QString target = placeOf(path);
     struct stat st = link;
-    if (S_ISLNK(link.st_mode)) {
+    const bool isLink = S_ISLNK(link.st_mode);
+    if (isLink) {
         target = QFileInfo(path).canonicalFilePath();
         if (target.isEmpty() || !statOf(target, &st))
-            return refuse(QStringLiteral("a link to nothing"));
+            return refuse(Refusal::LinkToNothing);
     }
     if (!S_ISREG(st.st_mode))
-        return refuse(S_ISLNK(link.st_mode) ? QStringLiteral("a link to %1").arg(kindOf(st.st_mode)) : kindOf(st.st_mode));
+        return refuse(kindOf(st.st_mode), QString(), isLink);
     if (mayReplace(target))
         return target;
-    if (S_ISLNK(link.st_mode) && hasDrawingName(target))
-        return refuse(QStringLiteral("a link to the drawing file %1").arg(target));
+    if (isLink && hasDrawingName(target))
+        return refuse(Refusal::DrawingFile, target, true);
     for (const QString& drawing : options.openDrawings) {
         struct stat d {};
         if (!drawing.isEmpty() && statOf(drawing, &d) && sameFile(st, d))
-            return refuse(S_ISLNK(link.st_mode) ? QStringLiteral("a link to the drawing %1").arg(drawing)
-                                                : QStringLiteral("it is the drawing %1").arg(drawing));
+            return refuse(Refusal::OpenDrawing, drawing, isLink);
     }
     QByteArray head;
     bool complete = true;
     if (int e = 0; !headOf(target, &head, &complete, &e))
-        return refuse(QStringLiteral("cannot be read to see what it holds: %1").arg(QString::fromLocal8Bit(std::strerror(e))));
+        return refuse(Refusal::Unreadable, systemReason(e), false, e);
     if (startsAsDrawing(head, complete))
-        return refuse(S_ISLNK(link.st_mode) ? QStringLiteral("a link to %1, which holds a drawing").arg(target)
-                                            : QStringLiteral("the file holds a drawing"));
+        return refuse(Refusal::HoldsDrawing, isLink ? target : QString(), isLink);
     return target;
 }
 
 QString require(const QString& path, const Options& options)
 {
-    QString reason;
-    const std::optional<QString> target = check(path, options, &reason);
+    Refusal refusal;
+    const std::optional<QString> target = check(path, options, &refusal);
     if (!target)
-        throw safefile::WriteError(path, QStringLiteral("refused: ") + reason);
+        throw safefile::WriteError(path, japaneseText(refusal));
     return *target;
 }
 

@@ -27,12 +27,44 @@ struct Options
     QStringList mayReplace;
 };
 
-// The file the write goes to (links resolved, absolute), or nullopt with
-// *reason saying why it is refused ("the name is a drawing's", "a pipe", ...).
-// A relative path is taken from the current folder.
-std::optional<QString> check(const QString& path, const Options& options, QString* reason);
+// Why a write was refused. The check gives the case and what it concerns;
+// each program words it in its own language.
+struct Refusal
+{
+    enum Why {
+        NoName,         // no file name at all
+        DrawingName,    // named as a drawing; subject: the extension (".dxf")
+        NoFolder,       // a new file whose folder is missing; subject: the folder
+        LinkToNothing,  // a link whose target is gone
+        Folder,         // these five: the file, or the link's target, is no regular file
+        Pipe,
+        Device,
+        Socket,
+        NotRegularFile,
+        DrawingFile,    // a link to a file named as a drawing; subject: that file
+        OpenDrawing,    // an open drawing under this name or another; subject: the drawing
+        HoldsDrawing,   // the bytes start as a drawing; subject: the file (through a link)
+        Unreadable,     // what it holds cannot be read; subject: the system's reason
+        SystemError,    // the file cannot be looked at; subject: the system's reason
+    };
+    Why why = NoName;
+    QString subject;
+    bool throughLink = false; // the name is a link and the reason is its target's
+    int error = 0;            // Unreadable, SystemError: the system's errno
 
-// check(), raising safefile::WriteError(path, reason) when refused.
+    bool operator==(const Refusal&) const = default;
+};
+
+// For the people at tarnwick: "図面の名前です (.dxf)", "パイプへのリンクです", ...
+QString japaneseText(const Refusal& refusal);
+// For a CAD host's English command line: "the name is a drawing's", "a link to a pipe", ...
+QString englishText(const Refusal& refusal);
+
+// The file the write goes to (links resolved, absolute), or nullopt with
+// *refusal saying why not. A relative path is taken from the current folder.
+std::optional<QString> check(const QString& path, const Options& options, Refusal* refusal);
+
+// check(), raising safefile::WriteError(path, japaneseText(refusal)) when refused.
 QString require(const QString& path, const Options& options = {});
 
 // The name ends in a drawing's extension (any case).

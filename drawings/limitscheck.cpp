@@ -80,13 +80,13 @@ LimitsCheck checkDrawingLimits(host::IAcadDocument& doc)
     const bool limits = readPoint(doc.GetVariable(QStringLiteral("LIMMIN")), c.limMin)
                         && readPoint(doc.GetVariable(QStringLiteral("LIMMAX")), c.limMax);
     if (!limits) {
-        c.reason = QStringLiteral("the host gives no limits");
+        c.reason = QStringLiteral("ホストが図面範囲を返しません");
         return c;
     }
     const bool extents = readPoint(doc.GetVariable(QStringLiteral("EXTMIN")), c.extMin)
                          && readPoint(doc.GetVariable(QStringLiteral("EXTMAX")), c.extMax);
     if (!extents) {
-        c.reason = QStringLiteral("the host does not measure drawings");
+        c.reason = QStringLiteral("ホストが図形の範囲を測りません");
         return c;
     }
     // A drawing that draws nothing has its minimum above its maximum.
@@ -161,7 +161,7 @@ ListedLimits checkListedLimits(host::IAcadApplication& app, GridModel& list, IPr
     }
     for (int r = 1; r <= rows; ++r) {
         LimitsCheck check;
-        check.reason = docs ? QStringLiteral("the drawing is no longer open") : noDocuments;
+        check.reason = docs ? QStringLiteral("図面はもう開いていません") : noDocuments;
         qint32 number = 0;
         if (docs && parseGridInt(list.cell(kNoCol, r), &number) && number >= 1 && number <= count) {
             try {

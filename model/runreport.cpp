@@ -161,7 +161,7 @@ bool RunReport::appendTsv(const QString& path, QString* why) const
         return true;
     } catch (const safefile::WriteError& e) {
         if (why)
-            *why = e.reason();
+            *why = e.japaneseReason();
         return false;
     }
 }

@@ -121,7 +121,7 @@ void writePreview(host::IAcadDocument& doc, const PlotRunOptions& options, const
         entry.detail = QStringLiteral("プレビューを描けません: ") + e.message();
     } catch (const safefile::WriteError& e) {
         entry.outcome = RunOutcome::Failed;
-        entry.detail = QStringLiteral("プレビューを書けません: ") + e.message();
+        entry.detail = QStringLiteral("プレビューを書けません: ") + e.japaneseMessage();
     }
 }
 

@@ -96,7 +96,7 @@ int writeSetPdf(const QList<SetPdfSheet>& sheets, const QString& outPath, const 
     try {
         safefile::writeFile(writeguard::require(outPath, {openDrawings, {}}), bytes);
     } catch (const safefile::WriteError& e) {
-        throw SetPdfError(e.message());
+        throw SetPdfError(e.japaneseMessage());
     }
     return pages;
 }

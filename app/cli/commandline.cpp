@@ -25,16 +25,19 @@ QString optionsText(const Command& c)
         QString left = QStringLiteral("  --") + o.name;
         if (!o.valueName.isEmpty())
             left += QLatin1Char(' ') + o.valueName;
-        text += left.leftJustified(26) + QLatin1Char(' ') + o.description + QLatin1Char('\n');
+        // A description's further lines stay in its column.
+        QString description = o.description;
+        description.replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(29, QLatin1Char(' ')));
+        text += left.leftJustified(28) + QLatin1Char(' ') + description + QLatin1Char('\n');
     }
     return text;
 }
 
 QString commandHelp(const Command& c)
 {
-    QString text = QStringLiteral("Usage: tarnwick %1\n\n%2\n").arg(c.synopsis, c.description);
+    QString text = QStringLiteral("使い方: tarnwick %1\n\n%2\n").arg(c.synopsis, c.description);
     if (!c.options.isEmpty())
-        text += QStringLiteral("\nOptions:\n") + optionsText(c);
+        text += QStringLiteral("\nオプション:\n") + optionsText(c);
     return text;
 }
 
@@ -79,38 +82,39 @@ QString helpText(const QString& subcommand, const Context& ctx)
 {
     if (const Command* c = findCommand(subcommand))
         return commandHelp(*c);
+    // The headings ("サブコマンド:", ...) start their lines: the package test reads them.
     QString text = QStringLiteral(
-        "Usage: tarnwick [WINDOW OPTIONS]\n"
-        "       tarnwick SUBCOMMAND [OPTIONS]\n"
-        "       tarnwick help [SUBCOMMAND]\n\n"
-        "Without a subcommand, tarnwick opens its window. Subcommands attach to the running CAD host\n"
-        "and do the window's work without a display.\n\n"
-        "Subcommands:\n");
+        "使い方: tarnwick [ウィンドウのオプション]\n"
+        "        tarnwick サブコマンド [オプション]\n"
+        "        tarnwick help [サブコマンド]\n\n"
+        "サブコマンドを付けないと、tarnwick はウィンドウを開きます。サブコマンドは動いている CAD ホストに\n"
+        "つなぎ、ウィンドウの仕事をディスプレイなしで行います。\n\n"
+        "サブコマンド:\n");
     for (const Command& c : commands())
         text += QStringLiteral("  %1 %2\n").arg(c.name.leftJustified(8), c.summary);
     text += QStringLiteral("  %1 %2\n").arg(QStringLiteral("help").leftJustified(8),
-                                             QStringLiteral("Show this text, or one subcommand's options."));
+                                             QStringLiteral("この説明か、1 つのサブコマンドのオプションを表示します。"));
     for (const Command& c : commands())
         if (!c.options.isEmpty())
-            text += QStringLiteral("\nOptions of %1:\n").arg(c.name) + optionsText(c);
+            text += QStringLiteral("\n%1 のオプション:\n").arg(c.name) + optionsText(c);
     text += QStringLiteral(
-        "\nWindow options:\n"
-        "  --acquire                  Press 取得 once the window is shown.\n"
-        "  --untick ROWS              Acquire, then untick these rows (comma-separated).\n"
-        "  --screenshots FOLDER       Acquire, save a picture of every page into FOLDER, then quit.\n"
-        "                             Messages go to standard error instead of message boxes.\n"
-        "                             The window and its other options need a display.\n"
-        "  --version                  Show the version.\n"
-        "  -h, --help                 Show this text.\n\n"
-        "In the window: F3 on the drawing list previews the current row's sheet as it would plot\n"
-        "(the picture follows the preview window's size). With the host's PDF device as the printer,\n"
-        "a right-click on 印刷 offers 1 つの PDF にまとめる…: the ticked drawings merged into one PDF.\n"
-        "A click on the status line under the progress bar shows the last run's full report.\n\n"
-        "Plots to PDF: choose the host's PDF device as the printer (tarnwick choices lists the names),\n"
-        "e.g. tarnwick plot --printer PDF --style monochrome.ctb; each drawing's line says where it went.\n\n"
-        "Exit codes: 0 success, 1 host or file error, or a drawing that failed or was not attempted\n"
-        "(message on standard error), 2 usage error.\n");
-    text += QStringLiteral("\nSettings and definitions: %1\n").arg(ctx.configFolder);
+        "\nウィンドウのオプション:\n"
+        "  --acquire                  ウィンドウが出たら 取得 を 1 回押します。\n"
+        "  --untick ROWS              取得してから、これらの行のチェックを外します (コンマ区切り)。\n"
+        "  --screenshots FOLDER       取得し、どのページの画像も FOLDER に保存して終わります。\n"
+        "                             メッセージはメッセージボックスでなく標準エラーに出ます。\n"
+        "                             ウィンドウとほかのオプションにはディスプレイが要ります。\n"
+        "  --version                  バージョンを表示します。\n"
+        "  -h, --help                 この説明を表示します。\n\n"
+        "ウィンドウでは: 図面一覧で F3 を押すと、いまの行の図面を印刷するとおりにプレビューします\n"
+        "(画像はプレビューのウィンドウの大きさに合わせます)。プリンターがホストの PDF デバイスのとき、\n"
+        "印刷 を右クリックすると 1 つの PDF にまとめる… が出ます: チェックした図面を 1 つの PDF にまとめます。\n"
+        "進行状況バーの下の状態行をクリックすると、最後の実行の報告をすべて表示します。\n\n"
+        "PDF への印刷: プリンターにホストの PDF デバイスを選びます (名前は tarnwick choices が出します)。\n"
+        "例: tarnwick plot --printer PDF --style monochrome.ctb。図面ごとの行に出力先が出ます。\n\n"
+        "終了コード: 0 成功、1 ホストかファイルのエラー、または失敗した図面か実行しなかった図面がある\n"
+        "(メッセージは標準エラー)、2 使い方の誤り。\n");
+    text += QStringLiteral("\n設定ファイルと定義ファイルの場所: %1\n").arg(ctx.configFolder);
     return text;
 }
 

@@ -10,83 +10,80 @@ const QList<Command>& commands()
 {
     static const QList<Command> all = {
         {QStringLiteral("list"), QStringLiteral("list [--format tsv|json]"),
-         QStringLiteral("Acquire and print the listed drawings with their limits, scales and title-block values."),
-         QStringLiteral("Attaches to the running CAD host, acquires as the window's 取得 does (same setting and\n"
-                        "definition files) and prints one row per listed drawing in the grids' order: No., file\n"
-                        "name, Lim W, Lim H, at A3, at A4, SHEET, PAGE, one column per definition, the folder,\n"
-                        "then \"limits\": ok, outside (some of what the drawing draws lies outside its limits, by\n"
-                        "more than 1 mm on paper at its \"at A3\" scale, so a plot leaves it out), empty or unknown,\n"
-                        "and \"extents\": xmin,ymin,xmax,ymax of what is drawn. Numbers use \".\" in any locale.\n"
-                        "TSV is UTF-8 with one header line; fields holding a TAB, a quote or a line break are\n"
-                        "quoted as spreadsheet programs read them."),
-         {{QStringLiteral("format"), QStringLiteral("tsv|json"), QStringLiteral("Output format (default tsv).")}},
+         QStringLiteral("取得して、一覧の図面を図面範囲・縮尺・表題欄の値とともに出力します。"),
+         QStringLiteral("動いている CAD ホストにつなぎ、ウィンドウの 取得 と同じ設定ファイルと定義ファイルで取得して、\n"
+                        "一覧の図面を 1 つ 1 行、グリッドの順に出力します: No.、ファイル名、Lim W、Lim H、at A3、at A4、\n"
+                        "SHEET、PAGE、定義ごとに 1 列、フォルダー (folder)、それから \"limits\": ok、outside (図面の描くものの\n"
+                        "一部が図面範囲の外にあり、\"at A3\" の縮尺で用紙上 1 mm を超えてはみ出すため、印刷すると切れる)、\n"
+                        "empty、unknown のどれか、そして \"extents\": 描かれたものの xmin,ymin,xmax,ymax。数値はどのロケール\n"
+                        "でも \".\" を使います。TSV は UTF-8 で、見出しが 1 行あります。TAB、引用符、改行を含むフィールドは\n"
+                        "表計算ソフトが読めるように引用符で囲みます。"),
+         {{QStringLiteral("format"), QStringLiteral("tsv|json"), QStringLiteral("出力の形式 (既定は tsv)。")}},
          {},
          runList},
         {QStringLiteral("plot"),
          QStringLiteral("plot [--printer NAME] [--paper NAME] [--style NAME] [--rows LIST | --all] [--layout NAME]\n"
                         "     [--pdf FILE.pdf] [--vba] [--dry-run [--preview FOLDER [--preview-size WxH]]]"),
-         QStringLiteral("Acquire, then plot the chosen drawings as the window's 印刷 does, and print the report."),
-         QStringLiteral("Acquires as `list` does, takes the printer, paper and plot style table as the window would\n"
-                        "(the stored LastPrinter and LastCtbStb, the first paper with \"A4\") unless options give them,\n"
-                        "and plots every listed drawing, or the rows of --rows (positions in `tarnwick list` order),\n"
-                        "in that order. The run-on-plot file and command come from the settings file. Prints what was\n"
-                        "sent for each drawing and the outcome, appends it to $XDG_STATE_HOME/tarnwick/plot-runs.tsv,\n"
-                        "and exits with 1 when any drawing failed."),
-         {{QStringLiteral("printer"), QStringLiteral("NAME"), QStringLiteral("Printer (device) to plot on.")},
-          {QStringLiteral("paper"), QStringLiteral("NAME"), QStringLiteral("Paper name; \"A4\" in it takes the \"at A4\" scale.")},
-          {QStringLiteral("style"), QStringLiteral("NAME"), QStringLiteral("Plot style table.")},
-          {QStringLiteral("rows"), QStringLiteral("LIST"), QStringLiteral("Rows to plot, e.g. 1,3-5 (default: all).")},
-          {QStringLiteral("all"), QString(), QStringLiteral("Plot every listed drawing (the default).")},
+         QStringLiteral("取得して、選んだ図面をウィンドウの 印刷 と同じように印刷し、結果を出力します。"),
+         QStringLiteral("list と同じように取得し、プリンター、用紙、印刷スタイルをウィンドウと同じように選び (保存された\n"
+                        "LastPrinter と LastCtbStb、\"A4\" を含む最初の用紙。オプションで指定したときはそれ)、一覧のすべての\n"
+                        "図面か、--rows の行 (tarnwick list の順の位置) を、その順に印刷します。印刷時に実行するファイルと\n"
+                        "コマンドは設定ファイルから取ります。図面ごとに送ったものと結果を出力し、\n"
+                        "$XDG_STATE_HOME/tarnwick/plot-runs.tsv に書き足して、失敗した図面があれば 1 で終わります。"),
+         {{QStringLiteral("printer"), QStringLiteral("NAME"), QStringLiteral("印刷するプリンター (デバイス)。")},
+          {QStringLiteral("paper"), QStringLiteral("NAME"), QStringLiteral("用紙の名前。\"A4\" を含むと \"at A4\" の縮尺を使います。")},
+          {QStringLiteral("style"), QStringLiteral("NAME"), QStringLiteral("印刷スタイル テーブル。")},
+          {QStringLiteral("rows"), QStringLiteral("LIST"), QStringLiteral("印刷する行。例: 1,3-5 (既定: すべて)。")},
+          {QStringLiteral("all"), QString(), QStringLiteral("一覧のすべての図面を印刷します (既定)。")},
           {QStringLiteral("pdf"), QStringLiteral("FILE.pdf"),
-           QStringLiteral("Plot through the host's PDF device into one PDF, a page and a bookmark per drawing;\n"
-                          "with drawings that failed, the rest go to FILE.partial.pdf. A drawing, a link to\n"
-                          "one or anything but a new or regular file is refused before anything is plotted.")},
+           QStringLiteral("ホストの PDF デバイスで 1 つの PDF に印刷します。図面ごとに 1 ページとしおり 1 つ。\n"
+                          "失敗した図面があれば、残りは FILE.partial.pdf に入ります。図面、図面へのリンク、\n"
+                          "新しいファイルでも普通のファイルでもないものは、何も印刷する前に断ります。")},
           {QStringLiteral("preview"), QStringLiteral("FOLDER"),
-           QStringLiteral("With --dry-run: the host draws each drawing as it would plot it (the --layout too),\n"
-                          "one PNG each, into FOLDER; a picture's name that is or leads to a drawing is refused.")},
+           QStringLiteral("--dry-run と: ホストが各図面を印刷するとおりに (--layout も) 描き、1 つ 1 枚の PNG を\n"
+                          "FOLDER に書きます。図面であるか図面につながる名前の画像は断ります。")},
           {QStringLiteral("preview-size"), QStringLiteral("WxH"),
-           QStringLiteral("The previews' largest size in pixels (default 1024x1024).")},
+           QStringLiteral("プレビューの最大の大きさ (ピクセル、既定 1024x1024)。")},
           {QStringLiteral("layout"), QStringLiteral("NAME"),
-           QStringLiteral("Plot this paper space layout of each drawing instead of model space.")},
-          {QStringLiteral("vba"), QString(), QStringLiteral("Plot through the host's plot object instead of PLOT.")},
+           QStringLiteral("各図面のモデル空間の代わりに、この名前のペーパー空間レイアウトを印刷します。")},
+          {QStringLiteral("vba"), QString(), QStringLiteral("PLOT の代わりにホストの印刷オブジェクトで印刷します。")},
           {QStringLiteral("dry-run"), QString(),
-           QStringLiteral("Print the command texts it would send; send none. Each drawing's outcome\n"
-                          "is then \"would plot\" where a plot says \"done\".")}},
+           QStringLiteral("送るはずのコマンド文字列を出力し、何も送りません。各図面の結果は、\n"
+                          "印刷なら \"done\" のところが \"would plot\" になります。")}},
          {},
          runPlot},
         {QStringLiteral("choices"), QStringLiteral("choices [--printer NAME]"),
-         QStringLiteral("List the printers, papers and plot style tables that plot can take."),
-         QStringLiteral("Acquires as plot does and prints, as TSV, one line per printer, per paper of the chosen\n"
-                        "printer (or of --printer NAME) and per plot style table, with \"*\" on the ones plot would\n"
-                        "take now: the stored LastPrinter and LastCtbStb, the first paper with \"A4\". The host's own\n"
-                        "devices (its PDF device) are printers too. When the lists cannot be made (no printer at\n"
-                        "all, say) it says why and exits with 1."),
-         {{QStringLiteral("printer"), QStringLiteral("NAME"), QStringLiteral("List the papers of this printer.")}},
+         QStringLiteral("plot が使えるプリンター、用紙、印刷スタイル テーブルを出力します。"),
+         QStringLiteral("plot と同じように取得し、TSV で 1 行に 1 つ、プリンター、選ばれたプリンター (または\n"
+                        "--printer NAME) の用紙、印刷スタイル テーブルを出力します。plot がいま選ぶもの (保存された\n"
+                        "LastPrinter と LastCtbStb、\"A4\" を含む最初の用紙) には \"*\" が付きます。ホスト自身のデバイス\n"
+                        "(PDF デバイス) もプリンターです。一覧を作れないとき (プリンターが 1 つもないなど) は理由を言い、\n"
+                        "1 で終わります。"),
+         {{QStringLiteral("printer"), QStringLiteral("NAME"), QStringLiteral("このプリンターの用紙を出力します。")}},
          {},
          runChoices},
         {QStringLiteral("export"), QStringLiteral("export FILE.tsv"),
-         QStringLiteral("Acquire and write the information grid to a TSV file for a spreadsheet."),
-         QStringLiteral("Acquires as 取得 does and writes the information grid (図面情報) to FILE.tsv (\"-\": standard\n"
-                        "output): a header line, then No., file name, one column per definition and the folder.\n"
-                        "UTF-8 without BOM, LF line ends; fields holding a TAB, a quote or a line break are quoted.\n"
-                        "Written to a file, it says on standard error how many drawings it wrote and where.\n"
-                        "A FILE.tsv that is or leads to a drawing (by name, content, or as an open one) is refused."),
+         QStringLiteral("取得して、表計算ソフト向けに図面情報のグリッドを TSV ファイルに書きます。"),
+         QStringLiteral("取得 と同じように取得し、図面情報のグリッドを FILE.tsv (\"-\": 標準出力) に書きます: 見出し行、\n"
+                        "続いて No.、ファイル名、定義ごとに 1 列、フォルダー。UTF-8 (BOM なし)、改行は LF。TAB、引用符、\n"
+                        "改行を含むフィールドは引用符で囲みます。ファイルに書いたときは、何件の図面をどこに書いたかを\n"
+                        "標準エラーに出します。図面である、または図面につながる FILE.tsv (名前、中身、開いている図面と\n"
+                        "して) は断ります。"),
          {},
          {QStringLiteral("FILE.tsv")},
          runExport},
         {QStringLiteral("update"), QStringLiteral("update FILE.tsv [--dry-run] [--save]"),
-         QStringLiteral("Write title-block values from a TSV file into the open drawings."),
-         QStringLiteral("Acquires, puts the file's values into the information grid rows with the same file name\n"
-                        "and folder (columns by their header, as export writes them), then writes back as 更新\n"
-                        "does: only values that differ from what the drawings hold. Prints one line per drawing\n"
-                        "and each value written (TAG: old → new); rows of the file without a listed drawing and\n"
-                        "unknown columns are reported on standard error (open drawings the list does not hold,\n"
-                        "and the file does not name, are left out). The file may be UTF-8 with or without\n"
-                        "BOM, UTF-16 with BOM or CP932, with CR LF or LF line ends and quoted fields.\n"
-                        "The run is logged to $XDG_STATE_HOME/tarnwick/update-runs.tsv."),
+         QStringLiteral("TSV ファイルの表題欄の値を開いている図面に書き込みます。"),
+         QStringLiteral("取得し、ファイルの値を、ファイル名とフォルダーが同じ図面情報のグリッドの行に入れ (列は見出し\n"
+                        "で、export が書くとおりに対応させます)、更新 と同じように書き戻します: 図面の値と違う値だけ。\n"
+                        "図面ごとに 1 行と、書いた値 (タグ: 古い値 → 新しい値) を出力します。一覧の図面のないファイルの\n"
+                        "行と、知らない列は標準エラーに出します (一覧になく、ファイルも名前を挙げていない開いている図面は\n"
+                        "出しません)。ファイルは UTF-8 (BOM のあるなし)、BOM のある UTF-16、CP932 のどれでもよく、\n"
+                        "改行は CR LF でも LF でも、フィールドは引用符で囲んでもかまいません。\n"
+                        "実行は $XDG_STATE_HOME/tarnwick/update-runs.tsv に記録します。"),
          {{QStringLiteral("dry-run"), QString(),
-           QStringLiteral("Print what would change (outcome \"would change\"); write nothing.")},
-          {QStringLiteral("save"), QString(), QStringLiteral("Then save each drawing that changed, in the host.")}},
+           QStringLiteral("変わるものを出力し (結果 \"would change\")、何も書きません。")},
+          {QStringLiteral("save"), QString(), QStringLiteral("そのあと、変わった図面をホストで保存します。")}},
          {QStringLiteral("FILE.tsv")},
          runUpdate},
     };

@@ -102,7 +102,7 @@ void checkTargets(const QString& setPdf, const QString& previews, const GridMode
         try {
             writeguard::require(path, {open, {}});
         } catch (const safefile::WriteError& e) {
-            throw CommandError{QStringLiteral("tarnwick: %1 には書きません: %2 (何も印刷していません)").arg(path, e.reason())};
+            throw CommandError{QStringLiteral("tarnwick: %1 には書きません: %2 (何も印刷していません)").arg(path, e.japaneseReason())};
         }
     };
     if (!setPdf.isEmpty())

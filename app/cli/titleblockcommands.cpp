@@ -39,7 +39,7 @@ void writeTsvFile(const QString& path, const Table& table, const QStringList& op
     try {
         safefile::writeFile(writeguard::require(path, {open, {}}), text.toUtf8());
     } catch (const safefile::WriteError& e) {
-        throw CommandError{QStringLiteral("%1 に書けません: %2").arg(path, e.reason())};
+        throw CommandError{QStringLiteral("%1 に書けません: %2").arg(path, e.japaneseReason())};
     }
 }
 

@@ -137,9 +137,12 @@ QString pdfBesideDrawing(const QString& drawingPath, const QString& layout)
 
 std::optional<QString> pdfTarget(const QString& path, const QStringList& openDrawings, QString* reason)
 {
-    const std::optional<QString> checked = writeguard::check(path, {openDrawings, {}}, reason);
-    if (!checked)
+    writeguard::Refusal refusal;
+    const std::optional<QString> checked = writeguard::check(path, {openDrawings, {}}, &refusal);
+    if (!checked) {
+        *reason = writeguard::englishText(refusal);
         return std::nullopt;
+    }
     QFile existing(*checked);
     if (existing.exists()) {
         // Another kind of file of that name (notes, a picture) stays as it is.
@@ -358,12 +361,14 @@ std::optional<QString> HostPlotter::outputPath(const cad::Document& doc, const c
     const QString path = QFileInfo(answer).isAbsolute() ? answer : doc.prefix + answer;
     // Only a new file or a regular file that holds no drawing takes a plot:
     // a mistyped answer must not overwrite a drawing or block on a pipe.
+    // The PLOT command's outcomes read as a CAD host's English command line.
     QString why;
     std::optional<QString> checked;
+    writeguard::Refusal refusal;
     if (!QFileInfo(path).isAbsolute())
         why = QStringLiteral("not an absolute path");
-    else
-        checked = writeguard::check(path, {QStringList{doc.path} + job.openDrawings, {}}, &why);
+    else if (!(checked = writeguard::check(path, {QStringList{doc.path} + job.openDrawings, {}}, &refusal)))
+        why = writeguard::englishText(refusal);
     if (!checked)
         *message = QStringLiteral("cannot plot to %1: %2").arg(path, why);
     if (checked && !m_options.plotFolder.isEmpty()) {
@@ -532,8 +537,14 @@ bool HostPlotter::record(const cad::Document& doc, const cadcmd::PageSetup& setu
         *error = QStringLiteral("%1 is not a regular file").arg(path);
         return false;
     }
+    writeguard::Refusal refusal;
+    const std::optional<QString> target = writeguard::check(path, {}, &refusal);
+    if (!target) {
+        *error = QStringLiteral("cannot write %1: refused: %2").arg(path, writeguard::englishText(refusal));
+        return false;
+    }
     try {
-        safefile::appendToFile(writeguard::require(path), (line.join(u'\t') + u'\n').toUtf8());
+        safefile::appendToFile(*target, (line.join(u'\t') + u'\n').toUtf8());
         return true;
     } catch (const safefile::WriteError& e) {
         *error = QStringLiteral("cannot write %1").arg(e.message());

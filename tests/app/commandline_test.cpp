@@ -3,11 +3,13 @@
 
 #include "cli/commandline.h"
 #include "cli/table.h"
+#include "config/safefile.h"
 #include "config/textfile.h"
 #include "formfixture.h"
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <cerrno>
 #include <map>
 #include <sys/stat.h>
 
@@ -64,7 +66,7 @@ TEST_F(CommandLineTest, HelpAndUsageErrors)
 
     const CliRun one = run({u"help"_s, u"list"_s});
     EXPECT_EQ(one.rc, cli::kExitOk);
-    EXPECT_TRUE(one.out.startsWith(u"Usage: tarnwick list"_s));
+    EXPECT_TRUE(one.out.startsWith(u"使い方: tarnwick list"_s));
     EXPECT_EQ(run({u"list"_s, u"--help"_s}).out, one.out);
 
     const struct { QStringList args; } usage[] = {
@@ -187,7 +189,7 @@ TEST_F(CommandLineTest, ListPrintsWhatTheWindowShows)
                                        u"limits"_s, u"extents"_s}));
     // This host cannot measure what its drawings draw: the check says so, and why.
     for (QStringList& row : expected)
-        row << u"unknown (the host does not measure drawings)"_s << QString();
+        row << u"unknown (ホストが図形の範囲を測りません)"_s << QString();
     EXPECT_EQ(printed.mid(1), expected);
     EXPECT_EQ(printed[1][0], u"4"_s) << "sorted by sheet number as text: empty first";
     EXPECT_EQ(printed[2][8], u"配置図\t\"q\""_s) << "10 before 9";
@@ -672,10 +674,13 @@ QStringList unheadedLines(const QString& err)
     return lines;
 }
 
-// English words of the old messages; the command line's own texts have none.
+// English words of the old messages, or four English words in a row (an
+// English sentence); the command line's own texts have none. Outcome words
+// ("would plot") and option names are shorter runs.
 bool hasEnglishSentence(const QString& err)
 {
-    static const QRegularExpression english(u"\\b(cannot|unknown|takes|exclude|no such|nothing was|Try)\\b"_s);
+    static const QRegularExpression english(
+        u"\\b(cannot|unknown|takes|exclude|no such|nothing was|Try|refused)\\b|\\b[A-Za-z]+(?: [A-Za-z]+){3}\\b"_s);
     return english.match(err).hasMatch();
 }
 
@@ -686,6 +691,9 @@ TEST_F(CommandLineTest, EveryErrorLineIsHeadedAndJapanese)
     writeFile(table, u"ファイル名\tシート\tbogus\r\nA-101.dxf\t11\tx\r\nZ.dxf\t1\tx\r\n"_s.toUtf8());
     const QString unclosed = dir.filePath(u"unclosed.tsv"_s);
     writeFile(unclosed, QByteArrayLiteral("ファイル名\tシート\r\nA-101.dxf\t\"1\r\n"));
+    const QString heldDrawing = dir.filePath(u"old.pdf"_s);
+    writeFile(heldDrawing, QByteArrayLiteral("  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nEOF\n"));
+    printers = officeAndPdf();
     const struct {
         const char* name;
         QStringList args;
@@ -705,6 +713,13 @@ TEST_F(CommandLineTest, EveryErrorLineIsHeadedAndJapanese)
         {"missing table", {u"update"_s, dir.filePath(u"none.tsv"_s)}, true},
         {"unclosed quote", {u"update"_s, unclosed}, true},
         {"unknown column and unlisted row", {u"update"_s, table}, true},
+        {"an export onto a drawing's name", {u"export"_s, dir.filePath(u"out.dxf"_s)}, true},
+        {"a set PDF onto a file that holds a drawing",
+         {u"plot"_s, u"--printer"_s, u"PDF"_s, u"--style"_s, u"acad.ctb"_s, u"--pdf"_s, heldDrawing}, true},
+        {"a set PDF onto a missing folder",
+         {u"plot"_s, u"--printer"_s, u"PDF"_s, u"--style"_s, u"acad.ctb"_s, u"--pdf"_s, dir.filePath(u"none/set.pdf"_s)},
+         true},
+        {"help with an unknown option", {u"list"_s, u"--help"_s, u"--bogus"_s}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -718,6 +733,34 @@ TEST_F(CommandLineTest, EveryErrorLineIsHeadedAndJapanese)
         EXPECT_EQ(unheadedLines(r.err), QStringList()) << r.err.toStdString();
         EXPECT_FALSE(hasEnglishSentence(r.err)) << r.err.toStdString();
     }
+    // The refusals say why in Japanese, and nothing was written.
+    cad::InProcessConnector exportHost(sheetHost());
+    const CliRun exported = run({u"export"_s, dir.filePath(u"out.dxf"_s)}, &exportHost);
+    EXPECT_EQ(exported.err.trimmed(), u"tarnwick: %1 に書けません: 図面の名前です (.dxf)"_s.arg(dir.filePath(u"out.dxf"_s)));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"out.dxf"_s)));
+    cad::InProcessConnector setHost(sheetHost());
+    const CliRun set = run({u"plot"_s, u"--printer"_s, u"PDF"_s, u"--style"_s, u"acad.ctb"_s, u"--pdf"_s, heldDrawing}, &setHost);
+    EXPECT_EQ(set.err.trimmed(), u"tarnwick: %1 には書きません: 図面が入っています (何も印刷していません)"_s.arg(heldDrawing));
+    // The system's reason for a failed write, too.
+    safefile::setFaultForTests([](safefile::Stage at, const QString&) { return at == safefile::Stage::Write ? ENOSPC : 0; });
+    cad::InProcessConnector fullHost(sheetHost());
+    const CliRun full = run({u"export"_s, dir.filePath(u"out.tsv"_s)}, &fullHost);
+    safefile::setFaultForTests(nullptr);
+    EXPECT_EQ(full.rc, cli::kExitFailure);
+    EXPECT_EQ(full.err.trimmed(), u"tarnwick: %1 に書けません: ディスクに空きがありません"_s.arg(dir.filePath(u"out.tsv"_s)));
+
+    // Help is for people too: Japanese, with the names of options and subcommands as they are.
+    for (const QStringList& args : {QStringList{u"--help"_s}, QStringList{u"help"_s, u"plot"_s}, QStringList{u"update"_s, u"-h"_s}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const CliRun help = run(args);
+        EXPECT_EQ(help.rc, cli::kExitOk);
+        EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
+        EXPECT_TRUE(help.out.startsWith(u"使い方: tarnwick "_s)) << help.out.toStdString();
+        EXPECT_FALSE(hasEnglishSentence(help.out)) << help.out.toStdString();
+    }
+    const QString whole = run({u"--help"_s}).out;
+    for (const QString& heading : {u"\nサブコマンド:\n"_s, u"\nplot のオプション:\n"_s, u"\nウィンドウのオプション:\n"_s})
+        EXPECT_TRUE(whole.contains(heading)) << heading.toStdString();
 }
 
 TEST_F(CommandLineTest, PlotAndUpdateEndWithTheSameSummary)

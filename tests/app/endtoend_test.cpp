@@ -923,7 +923,7 @@ TEST(EndToEnd, WindowWithoutCupsPlotsThroughTheHostsPdfDevice)
         dialogs.saveFileAnswer = link;
         form.Button2SetPdf();
         EXPECT_EQ(dialogs.messages,
-                  QStringList{u"%1 には書きません: refused: a link to the drawing file %2"_s.arg(link, copy)});
+                  QStringList{u"%1 には書きません: 図面 %2 へのリンクです"_s.arg(link, copy)});
         EXPECT_EQ(fileBytes(copy), copyBytes);
         EXPECT_EQ(QDir(plotDir).entryList(QDir::Files), plotsBefore) << "nothing was plotted";
         // Cancelling the dialog plots nothing.

@@ -22,7 +22,8 @@ struct ProgramRun
 
 // Runs a copy of the program in its own folder (it writes its setting files
 // beside itself), with the display variables removed and no session bus.
-ProgramRun runProgram(const QTemporaryDir& dir, const QStringList& args, const QString& platform = QString())
+ProgramRun runProgram(const QTemporaryDir& dir, const QStringList& args, const QString& platform = QString(),
+                      const QProcessEnvironment& extra = QProcessEnvironment())
 {
     const QString program = dir.filePath(u"tarnwick"_s);
     if (!QFile::exists(program))
@@ -34,6 +35,7 @@ ProgramRun runProgram(const QTemporaryDir& dir, const QStringList& args, const Q
     if (!platform.isEmpty())
         env.insert(u"QT_QPA_PLATFORM"_s, platform);
     env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + dir.filePath(u"no-bus"_s));
+    env.insert(extra);
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, args);
@@ -90,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     WithoutDisplay, ProgramOptions,
     ::testing::Values(
         OptionCase{"Version", {u"--version"_s}, "", 0, "^tarnwick 0\\.98\n$", "^$"},
-        OptionCase{"Help", {u"--acquire"_s, u"--help"_s}, "", 0, "Window options:", "^$"},
+        OptionCase{"Help", {u"--acquire"_s, u"--help"_s}, "", 0, "\nウィンドウのオプション:\n", "^$"},
         OptionCase{"UnknownOption", {u"--bogus"_s}, "", 2, "^$", kUsageError},
         OptionCase{"UnknownOptionInJapanese", {u"--bogus"_s}, "", 2, "^$", "^tarnwick: オプション --bogus はありません\n"},
         OptionCase{"MissingValueInJapanese", {u"--screenshots"_s}, "", 2, "^$", "^tarnwick: --screenshots には値を指定します\n"},
@@ -135,6 +137,26 @@ TEST(ProgramScreenshots, WithoutDisplayPicturesEveryPageAndExitsZero)
     }
     // No host on the bus: the message box's text goes to stderr instead.
     EXPECT_TRUE(r.err.contains(u"有効な BricsCAD が見つかりません"_s)) << r.err.toStdString();
+}
+
+// Qt's own warnings are headed as the program's messages are.
+TEST(ProgramScreenshots, LibraryWarningsAreHeadedToo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // GIVEN a runtime folder that is a file, which Qt warns about
+    QFile file(dir.filePath(u"runtime"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QProcessEnvironment extra;
+    extra.insert(u"XDG_RUNTIME_DIR"_s, file.fileName());
+    // WHEN the window takes its pictures without a display
+    const ProgramRun r = runProgram(dir, {u"--screenshots"_s, dir.filePath(u"shots"_s)}, QString(), extra);
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    // THEN the warning is there, and every line starts "tarnwick: "
+    EXPECT_TRUE(r.err.contains(u"tarnwick: QStandardPaths: "_s)) << r.err.toStdString();
+    for (const QString& line : r.err.split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith(u"tarnwick: "_s)) << line.toStdString();
 }
 
 } // namespace

@@ -153,6 +153,7 @@ struct Refused
     const char* what;
     std::function<QStringList(const QString& dir, const QString& drawings)> args; // makes the target too
     QString named; // the file the error names
+    QString reason; // and the words of its reason
 };
 
 TEST_F(WriteTargets, TargetsThatAreOrLeadToADrawingAreRefusedBeforeAnythingIsPlotted)
@@ -162,38 +163,39 @@ TEST_F(WriteTargets, TargetsThatAreOrLeadToADrawingAreRefusedBeforeAnythingIsPlo
     const Refused cases[] = {
         {"a set PDF named as an open drawing",
          [](const QString&, const QString& d) { return QStringList{u"plot"_s, u"--pdf"_s, d + u"/A-102.dxf"_s} + kChoices; },
-         u"A-102.dxf"_s},
+         u"A-102.dxf"_s, u"図面の名前です (.dxf)"_s},
         {"a set PDF that is a link to a drawing",
          [](const QString& t, const QString& d) {
              QFile::link(d + u"/A-103.dxf"_s, t + u"/set.pdf"_s);
              return QStringList{u"plot"_s, u"--pdf"_s, t + u"/set.pdf"_s} + kChoices;
          },
-         u"set.pdf"_s},
+         u"set.pdf"_s, u"/A-103.dxf へのリンクです"_s},
         {"a set PDF that is a hard link of an open drawing",
          [](const QString& t, const QString& d) {
              ::link(QFile::encodeName(d + u"/A-101.dxf"_s).constData(), QFile::encodeName(t + u"/same.pdf"_s).constData());
              return QStringList{u"plot"_s, u"--pdf"_s, t + u"/same.pdf"_s} + kChoices;
          },
-         u"same.pdf"_s},
+         u"same.pdf"_s, u"開いている図面 "_s},
         {"a set PDF that is a pipe",
          [](const QString& t, const QString&) {
              ::mkfifo(QFile::encodeName(t + u"/pipe.pdf"_s).constData(), 0600);
              return QStringList{u"plot"_s, u"--pdf"_s, t + u"/pipe.pdf"_s} + kChoices;
          },
-         u"pipe.pdf"_s},
+         u"pipe.pdf"_s, u"パイプです"_s},
         {"a dry run's set PDF", [](const QString&, const QString& d) {
              return QStringList{u"plot"_s, u"--dry-run"_s, u"--pdf"_s, d + u"/A-105.dxf"_s} + kChoices;
          },
-         u"A-105.dxf"_s},
+         u"A-105.dxf"_s, u"図面の名前です (.dxf)"_s},
         {"an export over an open drawing",
-         [](const QString&, const QString& d) { return QStringList{u"export"_s, d + u"/A-104.dxf"_s}; }, u"A-104.dxf"_s},
+         [](const QString&, const QString& d) { return QStringList{u"export"_s, d + u"/A-104.dxf"_s}; }, u"A-104.dxf"_s,
+         u"図面の名前です (.dxf)"_s},
         {"a preview whose name is a link to the drawing",
          [previews](const QString&, const QString& d) {
              QDir().mkpath(previews);
              QFile::link(d + u"/A-101.dxf"_s, previews + u"/1-A-101.png"_s);
              return QStringList{u"plot"_s, u"--dry-run"_s, u"--preview"_s, previews, u"--printer"_s, u"PDF"_s} + kChoices;
          },
-         u"1-A-101.png"_s},
+         u"1-A-101.png"_s, u"/A-101.dxf へのリンクです"_s},
     };
     const QHash<QString, QByteArray> before = drawingBytes();
     for (const Refused& c : cases) {
@@ -202,7 +204,7 @@ TEST_F(WriteTargets, TargetsThatAreOrLeadToADrawingAreRefusedBeforeAnythingIsPlo
         const ProgramRun r = run(args);
         EXPECT_EQ(r.rc, 1) << r.out.toStdString() << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(u"refused"_s)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
         EXPECT_EQ(drawingBytes(), before) << "no drawing was written";
         EXPECT_EQ(QDir(plotDir).entryList(QDir::Files), QStringList()) << "nothing was plotted";
         if (QFileInfo::exists(previews)) {

@@ -433,7 +433,7 @@ TEST_F(SaveFixture, ABakThatLeadsToAnotherDrawingIsNotReplaced)
         cad::saveDrawing(m_model, indexOf(doc));
         ADD_FAILURE() << "saved over the link";
     } catch (const host::HostError& e) {
-        EXPECT_EQ(e.message(), u"%1 に保存できません: %2: a link to the drawing file %3"_s.arg(doc->path, backup, other->path));
+        EXPECT_EQ(e.message(), u"%1 に保存できません: %2: 図面 %3 へのリンクです"_s.arg(doc->path, backup, other->path));
     }
     EXPECT_EQ(fileBytes(other->path), otherBytes);
     EXPECT_EQ(fileBytes(doc->path), docBytes);

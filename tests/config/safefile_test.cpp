@@ -86,6 +86,10 @@ TEST_F(SafeFile, AFailureAtAnyStepLeavesTheOldFileWhole)
         } catch (const safefile::WriteError& e) {
             EXPECT_EQ(e.path(), f);
             EXPECT_EQ(e.reason(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+            // tarnwick's messages say it in Japanese.
+            EXPECT_EQ(e.error(), ENOSPC);
+            EXPECT_EQ(e.japaneseReason(), QStringLiteral("ディスクに空きがありません"));
+            EXPECT_EQ(e.japaneseMessage(), f + QStringLiteral(": ディスクに空きがありません"));
         }
         EXPECT_EQ(readAll(f), "[Plot]\nLastPrinter=old\n");
         EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("settings.ini")});

@@ -152,13 +152,15 @@ TEST_F(TextFileIo, ADrawingIsNeverWrittenAsASettingFile)
     }
     const QString link = path(QStringLiteral("tarnwick.ini"));
     ASSERT_TRUE(QFile::link(drawing, link));
-    for (const QString& file : {drawing, link}) {
+    const QStringList reasons = {QStringLiteral("図面の名前です (.dxf)"), QStringLiteral("図面 %1 へのリンクです").arg(drawing)};
+    for (int i = 0; i < 2; ++i) {
+        const QString& file = i == 0 ? drawing : link;
         try {
             writeTextFile(file, QStringLiteral("[Plot]\n"), TextEncoding::Utf8);
             ADD_FAILURE() << "written: " << file.toStdString();
         } catch (const ConfigFileError& e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("\"%1\" に書き込めません").arg(file))) << e.what();
-            EXPECT_TRUE(e.message().contains(QStringLiteral("refused"))) << e.what();
+            EXPECT_TRUE(e.message().contains(reasons[i])) << e.what();
         }
     }
     EXPECT_EQ(readBytes(drawing), dxf);

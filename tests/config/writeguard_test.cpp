@@ -31,8 +31,11 @@ struct Target
     const char* name;
     // Makes the target in dir, next to the open drawing dir/A-101.dxf; returns the path to check.
     std::function<QString(const QString& dir)> make;
-    QString refusal; // empty: the write may go ahead; %1: the folder
+    // nullopt: the write may go ahead; %1 in the subject: the folder
+    std::optional<writeguard::Refusal> refusal;
 };
+
+using R = writeguard::Refusal;
 
 QString made(const QString& dir, const char* name, const QByteArray& bytes)
 {
@@ -56,18 +59,18 @@ TEST(WriteGuard, RefusesEveryFileThatIsOrLeadsToADrawing)
         {"a table", [](const QString& d) { return made(d, "t.tsv", "999\tx\n0\tSECTION\n"); }, {}},
         {"an empty file", [](const QString& d) { return made(d, "empty.pdf", ""); }, {}},
         {"the open drawing", [](const QString& d) { return d + QStringLiteral("/A-101.dxf"); },
-         QStringLiteral("the name is a drawing's")},
-        {"a new .DWG", [](const QString& d) { return d + QStringLiteral("/x.DWG"); }, QStringLiteral("the name is a drawing's")},
-        {"a new .dwt", [](const QString& d) { return d + QStringLiteral("/x.dwt"); }, QStringLiteral("the name is a drawing's")},
-        {"a new .Dxb", [](const QString& d) { return d + QStringLiteral("/x.Dxb"); }, QStringLiteral("the name is a drawing's")},
-        {"a new .bAk", [](const QString& d) { return d + QStringLiteral("/x.bAk"); }, QStringLiteral("the name is a drawing's")},
-        {"a DXF as .pdf", [](const QString& d) { return made(d, "a.pdf", kDxf); }, QStringLiteral("the file holds a drawing")},
+         R{R::DrawingName, QStringLiteral(".dxf")}},
+        {"a new .DWG", [](const QString& d) { return d + QStringLiteral("/x.DWG"); }, R{R::DrawingName, QStringLiteral(".DWG")}},
+        {"a new .dwt", [](const QString& d) { return d + QStringLiteral("/x.dwt"); }, R{R::DrawingName, QStringLiteral(".dwt")}},
+        {"a new .Dxb", [](const QString& d) { return d + QStringLiteral("/x.Dxb"); }, R{R::DrawingName, QStringLiteral(".Dxb")}},
+        {"a new .bAk", [](const QString& d) { return d + QStringLiteral("/x.bAk"); }, R{R::DrawingName, QStringLiteral(".bAk")}},
+        {"a DXF as .pdf", [](const QString& d) { return made(d, "a.pdf", kDxf); }, R{R::HoldsDrawing}},
         {"a DXF after a byte order mark and comments, CRLF",
          [bom](const QString& d) { return made(d, "b.pdf", bom + "999\r\nmade by hand\r\n999\r\n\r\n  0\r\nSECTION\r\n"); },
-         QStringLiteral("the file holds a drawing")},
+         R{R::HoldsDrawing}},
         {"a DXF with spaces and tabs around its groups",
          [](const QString& d) { return made(d, "c.png", "\n \t0 \t\n\tSECTION  \n"); },
-         QStringLiteral("the file holds a drawing")},
+         R{R::HoldsDrawing}},
         {"a DXF after 64 KiB of comments",
          [](const QString& d) {
              QByteArray bytes;
@@ -75,42 +78,42 @@ TEST(WriteGuard, RefusesEveryFileThatIsOrLeadsToADrawing)
                  bytes += "999\nsome words of a long comment that goes on\n";
              return made(d, "long.tsv", bytes + kDxf);
          },
-         QStringLiteral("the file holds a drawing")},
+         R{R::HoldsDrawing}},
         {"a binary DXF",
          [](const QString& d) { return made(d, "bin.pdf", QByteArray("AutoCAD Binary DXF\r\n\x1a\0", 22) + "\0\0"); },
-         QStringLiteral("the file holds a drawing")},
+         R{R::HoldsDrawing}},
         {"a DWG", [](const QString& d) { return made(d, "old.png", QByteArray("AC1032\0\0\0\0", 10)); },
-         QStringLiteral("the file holds a drawing")},
+         R{R::HoldsDrawing}},
         {"a link to the drawing", [](const QString& d) { return linked(d, "A-101.dxf", "set.pdf"); },
-         QStringLiteral("a link to the drawing file %1/A-101.dxf")},
+         R{R::DrawingFile, QStringLiteral("%1/A-101.dxf"), true}},
         {"a preview's name linked to the drawing", [](const QString& d) { return linked(d, "A-101.dxf", "1-A-101.png"); },
-         QStringLiteral("a link to the drawing file %1/A-101.dxf")},
+         R{R::DrawingFile, QStringLiteral("%1/A-101.dxf"), true}},
         {"a hard link of the open drawing",
          [](const QString& d) {
              ::link(QFile::encodeName(d + QStringLiteral("/A-101.dxf")).constData(),
                     QFile::encodeName(d + QStringLiteral("/same.pdf")).constData());
              return d + QStringLiteral("/same.pdf");
          },
-         QStringLiteral("it is the drawing %1/A-101.dxf")},
+         R{R::OpenDrawing, QStringLiteral("%1/A-101.dxf")}},
         {"a link to a hard link of the open drawing", [](const QString& d) { return linked(d, "same.pdf", "to-same.pdf"); },
-         QStringLiteral("a link to the drawing %1/A-101.dxf")},
+         R{R::OpenDrawing, QStringLiteral("%1/A-101.dxf"), true}},
         {"a link to a DXF without its name", [](const QString& d) { return linked(d, "a.pdf", "to-a.pdf"); },
-         QStringLiteral("a link to %1/a.pdf, which holds a drawing")},
+         R{R::HoldsDrawing, QStringLiteral("%1/a.pdf"), true}},
         {"a pipe",
          [](const QString& d) {
              ::mkfifo(QFile::encodeName(d + QStringLiteral("/pipe.pdf")).constData(), 0600);
              return d + QStringLiteral("/pipe.pdf");
          },
-         QStringLiteral("a pipe")},
+         R{R::Pipe}},
         {"a link to a pipe", [](const QString& d) { return linked(d, "pipe.pdf", "to-pipe.pdf"); },
-         QStringLiteral("a link to a pipe")},
-        {"a device", [](const QString&) { return QStringLiteral("/dev/null"); }, QStringLiteral("a device")},
-        {"a folder", [](const QString& d) { return d; }, QStringLiteral("a folder")},
+         R{R::Pipe, {}, true}},
+        {"a device", [](const QString&) { return QStringLiteral("/dev/null"); }, R{R::Device}},
+        {"a folder", [](const QString& d) { return d; }, R{R::Folder}},
         {"a link to nothing", [](const QString& d) { return linked(d, "gone.pdf", "dangling.pdf"); },
-         QStringLiteral("a link to nothing")},
+         R{R::LinkToNothing}},
         {"a file in a missing folder", [](const QString& d) { return d + QStringLiteral("/none/x.pdf"); },
-         QStringLiteral("no folder %1/none")},
-        {"no name", [](const QString&) { return QString(); }, QStringLiteral("no file name")},
+         R{R::NoFolder, QStringLiteral("%1/none")}},
+        {"no name", [](const QString&) { return QString(); }, R{R::NoName}},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -120,14 +123,16 @@ TEST(WriteGuard, RefusesEveryFileThatIsOrLeadsToADrawing)
     for (const Target& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = c.make(dir.path());
-        QString reason;
-        const std::optional<QString> target = writeguard::check(path, open, &reason);
-        if (c.refusal.isEmpty()) {
-            ASSERT_TRUE(target) << reason.toStdString();
+        R refusal;
+        const std::optional<QString> target = writeguard::check(path, open, &refusal);
+        if (!c.refusal) {
+            ASSERT_TRUE(target) << writeguard::englishText(refusal).toStdString();
             EXPECT_EQ(*target, path);
         } else {
             EXPECT_FALSE(target);
-            EXPECT_EQ(reason, QString(c.refusal).replace(QStringLiteral("%1"), dir.path()));
+            R expected = *c.refusal;
+            expected.subject.replace(QStringLiteral("%1"), dir.path());
+            EXPECT_EQ(refusal, expected) << writeguard::englishText(refusal).toStdString();
         }
     }
     // Raised as a write error that names the file.
@@ -137,7 +142,7 @@ TEST(WriteGuard, RefusesEveryFileThatIsOrLeadsToADrawing)
         ADD_FAILURE() << "the drawing was not refused";
     } catch (const safefile::WriteError& e) {
         EXPECT_EQ(e.path(), drawing);
-        EXPECT_EQ(e.message(), drawing + QStringLiteral(": refused: the name is a drawing's"));
+        EXPECT_EQ(e.message(), drawing + QStringLiteral(": 図面の名前です (.dxf)"));
     }
 }
 
@@ -148,8 +153,8 @@ TEST(WriteGuard, ALinkIsCheckedAsTheFileItLeadsTo)
     put(old, "%PDF-1.4\n");
     const QString link = dir.filePath(QStringLiteral("latest.pdf"));
     ASSERT_TRUE(QFile::link(old, link));
-    QString reason;
-    EXPECT_EQ(writeguard::check(link, {}, &reason), std::optional<QString>(old)) << reason.toStdString();
+    R reason;
+    EXPECT_EQ(writeguard::check(link, {}, &reason), std::optional<QString>(old)) << reason.subject.toStdString();
     // A relative name is taken from the current folder.
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
@@ -169,15 +174,52 @@ TEST(WriteGuard, ASaveReplacesItsOwnDrawingAndBackupAndNothingElse)
     put(backup, kDxf);
     put(other, kDxf);
     const writeguard::Options save{{drawing, other}, {drawing, backup}};
-    QString reason;
-    EXPECT_EQ(writeguard::check(drawing, save, &reason), std::optional<QString>(drawing)) << reason.toStdString();
-    EXPECT_EQ(writeguard::check(backup, save, &reason), std::optional<QString>(backup)) << reason.toStdString();
+    R reason;
+    EXPECT_EQ(writeguard::check(drawing, save, &reason), std::optional<QString>(drawing)) << reason.subject.toStdString();
+    EXPECT_EQ(writeguard::check(backup, save, &reason), std::optional<QString>(backup)) << reason.subject.toStdString();
     EXPECT_FALSE(writeguard::check(other, save, &reason));
     // A .bak that is a link to another drawing would replace that drawing.
     ASSERT_TRUE(QFile::remove(backup));
     ASSERT_TRUE(QFile::link(other, backup));
     EXPECT_FALSE(writeguard::check(backup, save, &reason));
-    EXPECT_EQ(reason, QStringLiteral("a link to the drawing file %1").arg(other));
+    EXPECT_EQ(reason, (R{R::DrawingFile, other, true}));
+}
+
+// Each refusal in both programs' words: tarnwick's Japanese, the host's English.
+TEST(WriteGuard, EveryRefusalHasItsJapaneseAndEnglishWords)
+{
+    const struct {
+        R refusal;
+        const char16_t* japanese;
+        const char* english;
+    } cases[] = {
+        {R{R::NoName}, u"ファイル名がありません", "no file name"},
+        {R{R::DrawingName, QStringLiteral(".dxf")}, u"図面の名前です (.dxf)", "the name is a drawing's"},
+        {R{R::NoFolder, QStringLiteral("/p/none")}, u"フォルダー /p/none がありません", "no folder /p/none"},
+        {R{R::LinkToNothing}, u"行き先のないリンクです", "a link to nothing"},
+        {R{R::Folder}, u"フォルダーです", "a folder"},
+        {R{R::Folder, {}, true}, u"フォルダーへのリンクです", "a link to a folder"},
+        {R{R::Pipe}, u"パイプです", "a pipe"},
+        {R{R::Pipe, {}, true}, u"パイプへのリンクです", "a link to a pipe"},
+        {R{R::Device}, u"デバイスです", "a device"},
+        {R{R::Socket, {}, true}, u"ソケットへのリンクです", "a link to a socket"},
+        {R{R::NotRegularFile}, u"普通のファイルではありません", "not a regular file"},
+        {R{R::DrawingFile, QStringLiteral("/p/A.dxf"), true}, u"図面 /p/A.dxf へのリンクです",
+         "a link to the drawing file /p/A.dxf"},
+        {R{R::OpenDrawing, QStringLiteral("/p/A.dxf")}, u"開いている図面 /p/A.dxf です", "it is the drawing /p/A.dxf"},
+        {R{R::OpenDrawing, QStringLiteral("/p/A.dxf"), true}, u"開いている図面 /p/A.dxf へのリンクです",
+         "a link to the drawing /p/A.dxf"},
+        {R{R::HoldsDrawing}, u"図面が入っています", "the file holds a drawing"},
+        {R{R::HoldsDrawing, QStringLiteral("/p/a.pdf"), true}, u"図面が入っている /p/a.pdf へのリンクです",
+         "a link to /p/a.pdf, which holds a drawing"},
+        {R{R::Unreadable, QStringLiteral("Permission denied")}, u"読めないため中身を確かめられません: Permission denied",
+         "cannot be read to see what it holds: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_EQ(writeguard::japaneseText(c.refusal), QString::fromUtf16(c.japanese));
+        EXPECT_EQ(writeguard::englishText(c.refusal), QLatin1String(c.english));
+    }
 }
 
 TEST(WriteGuard, StartsOfFilesThatAreNoDrawing)

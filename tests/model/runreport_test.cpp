@@ -89,10 +89,12 @@ TEST_F(RunLog, ALogThatLeadsToADrawingIsNotTouched)
     const QByteArray before = readAll(drawing);
     const QString log = dir.filePath(u"plot-runs.tsv"_s);
     ASSERT_TRUE(QFile::link(drawing, log));
+    const QString reasons[] = {u"図面 %1 へのリンクです"_s.arg(drawing), u"図面の名前です (.dxf)"_s};
+    int i = 0;
     for (const QString& path : {log, drawing}) {
         QString why;
         EXPECT_FALSE(reportOf(2).appendTsv(path, &why));
-        EXPECT_TRUE(why.startsWith(u"refused: "_s)) << why.toStdString();
+        EXPECT_EQ(why, reasons[i++]);
     }
     EXPECT_EQ(readAll(drawing), before);
 }
