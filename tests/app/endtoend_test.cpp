@@ -24,6 +24,7 @@
 #include "runstatusline.h"
 #include "stringgrid.h"
 #include "TarnwickUnit.h"
+#include "programrun.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -143,12 +144,6 @@ TEST(EndToEnd, AcquisitionOverDBusShowsWhatTheInProcessHostShows)
     EXPECT_TRUE(actual.info.cells.contains(u"配置図"_s));
 }
 
-struct ProgramRun
-{
-    int rc = -1;
-    QString out, err;
-};
-
 // Runs a copy of the program, with the sample definition file beside it, as
 // a user would from a terminal with no display.
 ProgramRun runProgram(const QTemporaryDir& dir, const QString& busAddress, const QStringList& args)
@@ -166,13 +161,7 @@ ProgramRun runProgram(const QTemporaryDir& dir, const QString& busAddress, const
     env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, busAddress);
     p.setProcessEnvironment(env);
     p.start(program, args);
-    ProgramRun r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return finishRun(p, 60000);
 }
 
 TEST(EndToEnd, ListCommandOverDBusPrintsWhatTheWindowShows)

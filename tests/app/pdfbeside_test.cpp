@@ -14,6 +14,7 @@
 #include "privatebus.h"
 #include "qtdialogs.h"
 #include "runstatusline.h"
+#include "programrun.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,12 +30,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-struct ProgramRun
-{
-    int rc = -1;
-    QString out, err;
-};
 
 QByteArray fileBytes(const QString& path)
 {
@@ -110,16 +105,7 @@ protected:
         p.setProcessEnvironment(environment());
         p.setWorkingDirectory(dir.path());
         p.start(dir.filePath(u"tarnwick"_s), args);
-        ProgramRun r;
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return finishRun(p, 120000);
     }
     // `tarnwick plot` of one drawing's row with no printer named.
     ProgramRun plot(const QString& name, const QStringList& more = {}) const

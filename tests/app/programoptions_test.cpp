@@ -1,6 +1,8 @@
 // The program's own options, run as the real program without a display:
 // nothing that needs no window may need a screen, and what does fails fast.
 
+#include "programrun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,13 +14,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-struct ProgramRun
-{
-    int rc = -2; // -2: did not finish, -1: crashed
-    QString out;
-    QString err;
-};
 
 // Runs a copy of the program in its own folder (it writes its setting files
 // beside itself), with the display variables removed and no session bus.
@@ -39,16 +34,7 @@ ProgramRun runProgram(const QTemporaryDir& dir, const QStringList& args, const Q
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, args);
-    ProgramRun r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return finishRun(p, 60000);
 }
 
 struct OptionCase

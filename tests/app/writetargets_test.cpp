@@ -8,6 +8,7 @@
 #include "../cadhost/blockdrawing.h"
 #include "cli/table.h"
 #include "privatebus.h"
+#include "programrun.h"
 
 #include <QDBusMessage>
 #include <QDir>
@@ -44,12 +45,6 @@ int pdfPages(const QString& path)
             return line.mid(6).trimmed().toInt();
     return -1;
 }
-
-struct ProgramRun
-{
-    int rc = -1;
-    QString out, err;
-};
 
 // cadhost serving copies of the sample drawings (and any extra ones) with a
 // plot folder; the program a copy in the test's folder, with a HOME, a
@@ -107,16 +102,7 @@ protected:
     {
         QProcess p;
         start(p, args);
-        ProgramRun r;
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return finishRun(p, 120000);
     }
     QString drawing(const QString& name) const { return drawings + u'/' + name; }
     // The set runs' temporary folders left in the program's temporary folder.
