@@ -4,6 +4,7 @@
 #include "TarnwickUnit.h"
 #include "cli/commandline.h"
 #include "config/attdefs.h"
+#include "config/numbers.h"
 #include "config/programfiles.h"
 #include "host/dbus/dbushostconnector.h"
 #include "plotting/qtprinters.h"
@@ -142,6 +143,8 @@ int runCommandLine(int argc, char** argv, QStringList args, QElapsedTimer& clock
         };
     if (mark)
         mark("start");
+    // Before the bus connection starts Qt's D-Bus thread.
+    const tarnwick::MachineNumbers numbers;
     host::DBusHostConnector dbusHost;
     MarkingConnector host(dbusHost, mark);
     cli::Context context;
