@@ -117,6 +117,36 @@ protected:
     QString holdFile() const { return m_dir.filePath(QStringLiteral("go")); }
     void letWorkGo() { QFile(holdFile()).open(QIODevice::WriteOnly); }
 
+    // Runs call(doc) on the active document of a host started as above,
+    // through a link whose timeout is shorter than the held work: the work
+    // is let go only after the call and three Status calls, each an
+    // interval apart. A HostError from call is a failure.
+    template <class Call>
+    void callAWorkingHostPastTheLinkTimeout(Call&& call)
+    {
+        startHost();
+        host::DBusLinkOptions options;
+        options.timeoutMs = 300;
+        options.statusIntervalMs = 300;
+        host::DBusHostConnector connector(m_connection, options);
+        const auto a = connector.attach();
+        ASSERT_EQ(a.status, host::AttachStatus::Attached);
+        auto doc = a.app->ActiveDocument();
+        const qint64 before = connector.roundTrips();
+        std::thread release([&] {
+            while (connector.roundTrips() < before + 4)
+                std::this_thread::yield();
+            letWorkGo();
+        });
+        try {
+            call(doc);
+        } catch (const HostError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+            letWorkGo();
+        }
+        release.join();
+    }
+
     // cadhost serving A1 with a plot folder and a configuration to plot,
     // its every plot and save held until letWorkGo().
     void startHost(const QStringList& moreFaults = {})
@@ -288,31 +318,12 @@ TEST_F(LongCalls, PreviewsAndExtentsRunOnTheWorkerWhileOtherCallsAreAnswered)
 // its timeout, as long as the host says it works.
 TEST_F(LongCalls, TheLinkWaitsForAPreviewAndTheExtentsOfAWorkingHost)
 {
-    startHost();
-    host::DBusLinkOptions options;
-    options.timeoutMs = 300;
-    options.statusIntervalMs = 300;
-    host::DBusHostConnector connector(m_connection, options);
-    const auto a = connector.attach();
-    ASSERT_EQ(a.status, host::AttachStatus::Attached);
-    auto doc = a.app->ActiveDocument();
-    const qint64 before = connector.roundTrips();
-    std::thread release([&] {
-        // The preview, then three Status calls, each an interval apart.
-        while (connector.roundTrips() < before + 4)
-            std::this_thread::yield();
-        letWorkGo();
-    });
     QByteArray png;
     Variant extmax;
-    try {
+    ASSERT_NO_FATAL_FAILURE(callAWorkingHostPastTheLinkTimeout([&](auto& doc) {
         png = doc->Preview(QStringLiteral("PDF"), QStringLiteral("A3"), QString(), 1.0, 64, 64);
         extmax = doc->GetVariable(QStringLiteral("EXTMAX"));
-    } catch (const HostError& e) {
-        ADD_FAILURE() << e.message().toStdString();
-        letWorkGo();
-    }
-    release.join();
+    }));
     EXPECT_TRUE(png.startsWith("\x89PNG"));
     EXPECT_EQ(extmax.kind(), Variant::Kind::Array);
 }
@@ -321,29 +332,9 @@ TEST_F(LongCalls, TheLinkWaitsForAPreviewAndTheExtentsOfAWorkingHost)
 // working: the job is let go only after the link asked Status three times.
 TEST_F(LongCalls, TheLinkWaitsForAWorkingHostBeyondItsTimeout)
 {
-    startHost();
-    host::DBusLinkOptions options;
-    options.timeoutMs = 300;
-    options.statusIntervalMs = 300;
-    host::DBusHostConnector connector(m_connection, options);
-    const auto a = connector.attach();
-    ASSERT_EQ(a.status, host::AttachStatus::Attached);
-    auto doc = a.app->ActiveDocument();
-    const qint64 before = connector.roundTrips();
-    std::thread release([&] {
-        // SendCommand, then three Status calls, each an interval apart.
-        while (connector.roundTrips() < before + 4)
-            std::this_thread::yield();
-        letWorkGo();
-    });
     host::CommandOutcome outcome;
-    try {
-        outcome = doc->SendCommand(QStringLiteral("_QSAVE\r"));
-    } catch (const HostError& e) {
-        ADD_FAILURE() << e.message().toStdString();
-        letWorkGo();
-    }
-    release.join();
+    ASSERT_NO_FATAL_FAILURE(callAWorkingHostPastTheLinkTimeout(
+        [&](auto& doc) { outcome = doc->SendCommand(QStringLiteral("_QSAVE\r")); }));
     ASSERT_EQ(outcome.results.size(), 1);
     EXPECT_EQ(outcome.results[0].command, QStringLiteral("_QSAVE"));
     EXPECT_TRUE(outcome.results[0].done) << outcome.results[0].message.toStdString();
