@@ -24,6 +24,15 @@ bool mayPlot(const cad::Document& doc, const QString& text)
     return unbuilt && ((doc.commandLine && doc.commandLine->busy()) || text.contains(u"PLOT", Qt::CaseInsensitive));
 }
 
+// The drawing as it is now, for the worker to read while the service
+// changes the live one (its geometry is shared, made once).
+std::shared_ptr<const cad::Document> snapshot(const cad::Document& doc)
+{
+    auto copy = std::make_shared<cad::Document>(doc);
+    copy->commandLine.reset();
+    return copy;
+}
+
 } // namespace
 
 struct LongCalls::Sending
@@ -201,10 +210,7 @@ JobRunner::Job LongCalls::plotJob(const std::shared_ptr<cad::Document>& doc, con
             done(false, QStringLiteral("this host has no plot devices"));
             return {};
         }
-        // The drawing as it is now; the service changes the live one meanwhile.
-        auto copy = std::make_shared<cad::Document>(*doc);
-        copy->commandLine.reset();
-        std::shared_ptr<const cad::Document> drawing = std::move(copy);
+        std::shared_ptr<const cad::Document> drawing = snapshot(*doc);
         auto outcome = std::make_shared<std::pair<bool, QString>>(false, QString());
         JobRunner::Started started;
         started.work = [drawing, job, plotter = m_plotter, outcome,
@@ -301,13 +307,9 @@ void LongCalls::onWorker(const QList<std::shared_ptr<cad::Document>>& docs, cons
             reply.fail(QStringLiteral("this host cannot draw or measure drawings"));
             return {};
         }
-        // The drawings as they are now (their geometry is shared, made once).
         QList<std::shared_ptr<const cad::Document>> drawings;
-        for (const std::shared_ptr<cad::Document>& doc : docs) {
-            auto copy = std::make_shared<cad::Document>(*doc);
-            copy->commandLine.reset();
-            drawings.append(std::move(copy));
-        }
+        for (const std::shared_ptr<cad::Document>& doc : docs)
+            drawings.append(snapshot(*doc));
         auto outcome = std::make_shared<Outcome>();
         JobRunner::Started started;
         started.work = [drawings, work, plotter = m_plotter, outcome](const std::atomic<bool>&) {
