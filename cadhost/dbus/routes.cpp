@@ -64,7 +64,12 @@ QDBusMessage fittedReply(const QDBusMessage& call, const QDBusMessage& reply, qi
                                      reply.errorMessage().left(kMaxErrorText) + QStringLiteral("… (%1 文字)")
                                          .arg(reply.errorMessage().size()));
     }
-    const qint64 bytes = cadproto::wireSize(reply.arguments());
+    const QVariantList arguments = reply.arguments();
+    // The quick bound clears nearly every answer; only one near the limit
+    // has its texts counted.
+    if (const qint64 bound = cadproto::wireSizeBound(arguments); bound >= 0 && bound <= limit)
+        return reply;
+    const qint64 bytes = cadproto::wireSize(arguments);
     if (bytes >= 0 && bytes <= limit)
         return reply;
     return call.createErrorReply(

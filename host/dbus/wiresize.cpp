@@ -18,11 +18,6 @@ constexpr qint64 kLength = 4 + 1;
 // A variant's own signature: those of the Variant rules are a few letters.
 constexpr qint64 kSignature = 16;
 
-qint64 text(const QString& s)
-{
-    return kSlot + kLength + utf8Size(s);
-}
-
 // Sizes add up; one unknown part makes the whole unknown.
 struct Sum
 {
@@ -38,102 +33,86 @@ struct Sum
     qint64 value() const { return known ? bytes : -1; }
 };
 
-qint64 size(const Outcome& v)
+// One walk over the values. Exact counts each text's UTF-8 bytes; the quick
+// walk takes 3 for every UTF-16 unit (UTF-8's most for one), which bounds
+// the exact count without reading the texts.
+struct Walk
 {
-    Sum s;
-    s.add(3 * kSlot + text(v.error));
-    s.add(kSlot + kSignature + wireSize(v.value.variant()));
-    return s.value();
-}
+    bool exact;
 
-qint64 size(const AttributeEntry& v)
-{
-    return 2 * kSlot + text(v.tag) + text(v.text);
-}
+    qint64 text(const QString& s) const { return kSlot + kLength + (exact ? utf8Size(s) : 3 * qint64(s.size())); }
 
-qint64 size(const BlockEntry& v)
-{
-    qint64 n = 4 * kSlot + text(v.name) + kSlot + kLength;
-    for (const AttributeEntry& a : v.attributes)
-        n += size(a);
-    return n;
-}
-
-qint64 size(const ReadErrorEntry& v)
-{
-    return 4 * kSlot + text(v.message);
-}
-
-qint64 size(const DrawingEntry& v)
-{
-    return 3 * kSlot + text(v.name) + text(v.path);
-}
-
-qint64 size(const CommandEntry& v)
-{
-    return 2 * kSlot + text(v.text);
-}
-
-qint64 size(const CommandResultEntry& v)
-{
-    return 2 * kSlot + text(v.command) + text(v.message);
-}
-
-qint64 size(const DocumentEntry& v)
-{
-    Sum s;
-    s.add(kSlot + text(v.path.path()) + kSlot + kLength);
-    for (const Outcome& o : v.variables)
-        s.add(size(o));
-    s.add(size(v.modelSpace));
-    return s.value();
-}
-
-qint64 size(const LowerBoundArray& v)
-{
-    Sum s;
-    s.add(2 * kSlot + kSlot + kLength);
-    for (const QVariant& item : v.items)
-        s.add(kSlot + kSignature + wireSize(item));
-    return s.value();
-}
-
-template <class T>
-bool listOf(const QVariant& value, qint64* n)
-{
-    if (value.metaType() != QMetaType::fromType<QList<T>>())
-        return false;
-    Sum s;
-    s.add(kSlot + kLength);
-    for (const T& item : *static_cast<const QList<T>*>(value.constData()))
-        s.add(size(item));
-    *n = s.value();
-    return true;
-}
-
-template <class T>
-bool one(const QVariant& value, qint64* n)
-{
-    if (value.metaType() != QMetaType::fromType<T>())
-        return false;
-    *n = size(*static_cast<const T*>(value.constData()));
-    return true;
-}
-
-} // namespace
-
-qint64 utf8Size(const QString& s)
-{
-    qint64 n = 0;
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        // A surrogate pair takes 4 bytes: 2 for each half.
-        n += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+    qint64 size(const Outcome& v) const
+    {
+        Sum s;
+        s.add(3 * kSlot + text(v.error));
+        s.add(kSlot + kSignature + value(v.value.variant()));
+        return s.value();
     }
-    return n;
-}
+    qint64 size(const AttributeEntry& v) const { return 2 * kSlot + text(v.tag) + text(v.text); }
+    qint64 size(const BlockEntry& v) const
+    {
+        qint64 n = 4 * kSlot + text(v.name) + kSlot + kLength;
+        for (const AttributeEntry& a : v.attributes)
+            n += size(a);
+        return n;
+    }
+    qint64 size(const ReadErrorEntry& v) const { return 4 * kSlot + text(v.message); }
+    qint64 size(const DrawingEntry& v) const { return 3 * kSlot + text(v.name) + text(v.path); }
+    qint64 size(const CommandEntry& v) const { return 2 * kSlot + text(v.text); }
+    qint64 size(const CommandResultEntry& v) const { return 2 * kSlot + text(v.command) + text(v.message); }
+    qint64 size(const DocumentEntry& v) const
+    {
+        Sum s;
+        s.add(kSlot + text(v.path.path()) + kSlot + kLength);
+        for (const Outcome& o : v.variables)
+            s.add(size(o));
+        s.add(size(v.modelSpace));
+        return s.value();
+    }
+    qint64 size(const LowerBoundArray& v) const
+    {
+        Sum s;
+        s.add(2 * kSlot + kSlot + kLength);
+        for (const QVariant& item : v.items)
+            s.add(kSlot + kSignature + value(item));
+        return s.value();
+    }
 
-qint64 wireSize(const QVariant& value)
+    template <class T>
+    bool listOf(const QVariant& v, qint64* n) const
+    {
+        if (v.metaType() != QMetaType::fromType<QList<T>>())
+            return false;
+        Sum s;
+        s.add(kSlot + kLength);
+        for (const T& item : *static_cast<const QList<T>*>(v.constData()))
+            s.add(size(item));
+        *n = s.value();
+        return true;
+    }
+
+    template <class T>
+    bool one(const QVariant& v, qint64* n) const
+    {
+        if (v.metaType() != QMetaType::fromType<T>())
+            return false;
+        *n = size(*static_cast<const T*>(v.constData()));
+        return true;
+    }
+
+    qint64 value(const QVariant& value) const;
+
+    qint64 values(const QVariantList& values) const
+    {
+        Sum s;
+        for (const QVariant& v : values)
+            s.add(value(v));
+        return s.value();
+    }
+};
+
+qint64 Walk::value(const QVariant& value) const
 {
     const QMetaType type = value.metaType();
     switch (type.id()) {
@@ -159,13 +138,13 @@ qint64 wireSize(const QVariant& value)
         Sum s;
         s.add(kSlot + kLength);
         for (const QVariant& item : value.toList())
-            s.add(kSlot + kSignature + wireSize(item)); // each element a variant: its signature, then it
+            s.add(kSlot + kSignature + this->value(item)); // each element a variant: its signature, then it
         return s.value();
     }
     default: break;
     }
     if (type == QMetaType::fromType<QDBusVariant>())
-        return kSlot + kSignature + wireSize(qvariant_cast<QDBusVariant>(value).variant());
+        return kSlot + kSignature + this->value(qvariant_cast<QDBusVariant>(value).variant());
     if (type == QMetaType::fromType<QDBusObjectPath>())
         return text(qvariant_cast<QDBusObjectPath>(value).path());
     if (type == QMetaType::fromType<QDBusSignature>())
@@ -189,12 +168,32 @@ qint64 wireSize(const QVariant& value)
     return -1;
 }
 
+} // namespace
+
+qint64 utf8Size(const QString& s)
+{
+    qint64 n = 0;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        // A surrogate pair takes 4 bytes: 2 for each half.
+        n += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+    }
+    return n;
+}
+
+qint64 wireSize(const QVariant& value)
+{
+    return Walk{true}.value(value);
+}
+
 qint64 wireSize(const QVariantList& values)
 {
-    Sum s;
-    for (const QVariant& v : values)
-        s.add(wireSize(v));
-    return s.value();
+    return Walk{true}.values(values);
+}
+
+qint64 wireSizeBound(const QVariantList& values)
+{
+    return Walk{false}.values(values);
 }
 
 } // namespace cadproto

@@ -19,6 +19,10 @@ inline constexpr qint64 kMaxAnswerBytes = qint64(32) << 20;
 // counts as -1, which callers take as "cannot tell".
 qint64 wireSize(const QVariant& value);
 qint64 wireSize(const QVariantList& values);
+// A quicker count, at least wireSize(values), that does not read the texts
+// (3 bytes for each UTF-16 unit): when it is within a limit, so is the
+// exact count.
+qint64 wireSizeBound(const QVariantList& values);
 
 // The UTF-8 length of a text, without converting it.
 qint64 utf8Size(const QString& text);

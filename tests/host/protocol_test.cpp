@@ -122,4 +122,34 @@ TEST(Protocol, AnswerSizesAreCountedFromAboveForEveryValueTheHostSends)
     EXPECT_EQ(cadproto::wireSize(QVariantList{QString(), QVariant::fromValue(marshalled)}), -1);
 }
 
+// The quick bound a reply is first held against never counts less than the
+// exact count, and is as unknown where that is.
+TEST(Protocol, TheQuickAnswerBoundIsNeverBelowTheExactCount)
+{
+    cadproto::registerTypes();
+    const QString text(1000, QChar(0x00E9));
+    const QString wide = QString(500, QChar(0x3042)) + QString::fromUtf16(u"\U0001F600");
+    const QList<cadproto::CommandEntry> log = {{1, text}, {2, wide}, {3, QStringLiteral("LINE")}};
+    const QList<cadproto::BlockEntry> blocks = {{0, wide, true, 0, {{true, text, wide}}}};
+    const QVariantList cases[] = {
+        {QString()},
+        {text, wide},
+        {QVariant::fromValue(log), QByteArray(5000, 'x')},
+        {QVariant::fromValue(blocks), QStringList{text, wide}},
+    };
+    for (const QVariantList& values : cases) {
+        const qint64 exact = cadproto::wireSize(values);
+        ASSERT_GT(exact, 0);
+        EXPECT_GE(cadproto::wireSizeBound(values), exact);
+    }
+    // Three bytes for each UTF-16 unit: the bound of a text of 3-byte
+    // characters is its exact count.
+    const QString kana(500, QChar(0x3042));
+    EXPECT_EQ(cadproto::wireSizeBound({kana}), cadproto::wireSize(QVariantList{kana}));
+
+    QDBusArgument marshalled;
+    marshalled << text;
+    EXPECT_EQ(cadproto::wireSizeBound({QString(), QVariant::fromValue(marshalled)}), -1);
+}
+
 } // namespace
