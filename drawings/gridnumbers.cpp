@@ -12,11 +12,15 @@ bool parseGridInt(const QString& text, qint32* value)
     return v.has_value();
 }
 
-QString formatFixed(double value, int decimals)
+QString withLocalDecimalPoint(QString text)
 {
-    QString text = QString::number(value, 'f', decimals);
     const QString point = QLocale().decimalPoint();
     if (point != QLatin1String("."))
         text.replace(QLatin1Char('.'), point);
     return text;
+}
+
+QString formatFixed(double value, int decimals)
+{
+    return withLocalDecimalPoint(QString::number(value, 'f', decimals));
 }

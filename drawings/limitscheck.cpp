@@ -6,7 +6,6 @@
 #include "model/gridmodel.h"
 #include "model/progress.h"
 
-#include <QLocale>
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
@@ -40,11 +39,7 @@ QString boundedNumber(double value, int decimals)
 // For people: the user's decimal separator, as the grid's numbers have it.
 QString localNumber(double value, int decimals)
 {
-    QString text = boundedNumber(value, decimals);
-    const QString point = QLocale().decimalPoint();
-    if (point != QLatin1String("."))
-        text.replace(QLatin1Char('.'), point);
-    return text;
+    return withLocalDecimalPoint(boundedNumber(value, decimals));
 }
 
 QString pointText(const double* p)

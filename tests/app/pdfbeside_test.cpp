@@ -11,6 +11,7 @@
 #include "cli/table.h"
 #include "config/attdefs.h"
 #include "host/dbus/dbushostconnector.h"
+#include "filebytes.h"
 #include "privatebus.h"
 #include "qtdialogs.h"
 #include "runstatusline.h"
@@ -30,12 +31,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // Pixels darker than the paper on the first page at 50 dpi.
 int inkedPixels(const QString& pdf)

@@ -7,6 +7,7 @@
 
 #include "../cadhost/blockdrawing.h"
 #include "cli/table.h"
+#include "filebytes.h"
 #include "privatebus.h"
 #include "programrun.h"
 
@@ -27,12 +28,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 int pdfPages(const QString& path)
 {

@@ -2,6 +2,7 @@
 // what model space holds, never paper space viewports it had no reason to
 // draw; a layout's plot names its viewports that have no usable view.
 
+#include "../common/dxfgroups.h"
 #include "hostplotter.h"
 #include "plotanswers.h"
 
@@ -16,14 +17,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QByteArray groups(std::initializer_list<std::pair<int, const char*>> list)
-{
-    QByteArray r;
-    for (const auto& [code, value] : list)
-        r += QByteArray::number(code).rightJustified(3, ' ') + '\n' + value + '\n';
-    return r;
-}
 
 QByteArray viewport(const char* id, const char* size, const char* viewHeight)
 {

@@ -2,6 +2,7 @@
 // with its limits: which rows are marked, how the mark looks and moves, and
 // what a host that cannot measure leaves.
 
+#include "drawnbox.h"
 #include "formfixture.h"
 
 #include "drawings/limitscheck.h"
@@ -14,17 +15,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using cad::ModelBuilder;
-
-cad::DrawnExtents box(double x0, double y0, double x1, double y1)
-{
-    cad::DrawnExtents e;
-    e.empty = false;
-    e.min[0] = x0;
-    e.min[1] = y0;
-    e.max[0] = x1;
-    e.max[1] = y1;
-    return e;
-}
 
 class LimitsCheckTest : public FormFixture
 {

@@ -4,6 +4,7 @@
 // German locale the numbers still have a point and a descent under a
 // millimetre on paper is no miss.
 
+#include "../common/dxfgroups.h"
 #include "app/cli/table.h"
 #include "privatebus.h"
 
@@ -19,14 +20,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QByteArray groups(std::initializer_list<std::pair<int, const char*>> list)
-{
-    QByteArray r;
-    for (const auto& [code, value] : list)
-        r += QByteArray::number(code).rightJustified(3, ' ') + '\n' + value + '\n';
-    return r;
-}
 
 QByteArray drawing(const QByteArray& blocks, const QByteArray& entities)
 {

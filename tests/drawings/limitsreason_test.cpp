@@ -2,6 +2,7 @@
 // in the command line's limits column and the window's status details),
 // and writes the numbers of a drawing that reaches 1e300 in a few digits.
 
+#include "drawnbox.h"
 #include "formfixture.h"
 
 #include "drawings/limitscheck.h"
@@ -11,17 +12,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using cad::ModelBuilder;
-
-cad::DrawnExtents box(double x0, double y0, double x1, double y1)
-{
-    cad::DrawnExtents e;
-    e.empty = false;
-    e.min[0] = x0;
-    e.min[1] = y0;
-    e.max[0] = x1;
-    e.max[1] = y1;
-    return e;
-}
 
 class LimitsReasonTest : public FormFixture
 {
