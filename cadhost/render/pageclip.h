@@ -66,6 +66,9 @@ QPainterPath clippedFill(const std::vector<QPolygonF>& rings, const QRectF& box)
 
 // A segment cut to box (Liang–Barsky); false when none of it is inside.
 bool clipSegment(QPointF& a, QPointF& b, const QRectF& box);
+// The same for the line p + t d: narrows [*t0, *t1] (which may be infinite)
+// to the part inside box; false when none of it is.
+bool clipLine(QPointF p, QPointF d, const QRectF& box, double* t0, double* t1);
 
 // Device units per unit along the transform's more stretched axis.
 double stretchOf(const QTransform& t);
