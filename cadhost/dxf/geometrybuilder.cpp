@@ -276,16 +276,21 @@ void GeometryBuilder::push(Kind kind, const Style& style, quint8 flags)
     m_g.items.push_back(item);
 }
 
-void GeometryBuilder::unknown(std::string_view type)
+std::map<QString, int>& GeometryBuilder::unknownTypesHere(std::string_view type)
 {
-    ++m_g.unknownCount;
     // Paper space (the active layout's entities, the other layouts' blocks,
     // every viewport) is no part of a model space plot.
     const bool paper = m_inPaper || type.starts_with("VIEWPORT")
                        || (m_block >= 0
                            && m_g.blocks[static_cast<size_t>(m_block)].name.startsWith(QLatin1String("*Paper_Space"),
                                                                                        Qt::CaseInsensitive));
-    ++(paper ? m_g.paperUnknownTypes : m_g.unknownTypes)[m_decode(type)];
+    return paper ? m_g.paperUnknownTypes : m_g.unknownTypes;
+}
+
+void GeometryBuilder::unknown(std::string_view type)
+{
+    ++m_g.unknownCount;
+    ++unknownTypesHere(type)[m_decode(type)];
 }
 
 void GeometryBuilder::endSequence()
