@@ -79,7 +79,7 @@ void GeometryBuilder::layer(Groups g)
         m_layerByHandle[hexHandle(handle->value)] = index;
     const long long aci = intOf(g, 62, 7);
     l.on = aci >= 0;
-    l.color = clampInt<qint32>(aci < 0 ? -clampInt<long long>(aci, -255, 0) : aci, 1, 255);
+    l.color = std::max(1, std::abs(clampInt<int>(aci, -255, 255)));
     if (const Group* rgb = find(g, 420))
         l.color = kTrueColor | static_cast<qint32>(integer(rgb->value) & 0xffffff);
     l.frozen = (intOf(g, 70) & 1) != 0;
@@ -249,7 +249,7 @@ GeometryBuilder::Style GeometryBuilder::styleOf(Groups g)
     if (const Group* layer = find(g, 8))
         s.layer = layerIndex(layer->value);
     if (const Group* aci = find(g, 62))
-        s.color = clampInt<qint32>(std::abs(clampInt<int>(integer(aci->value), -256, 256)), 0, 256);
+        s.color = std::abs(clampInt<int>(integer(aci->value), -256, 256));
     if (const Group* rgb = find(g, 420))
         s.color = kTrueColor | static_cast<qint32>(integer(rgb->value) & 0xffffff);
     if (const Group* lw = find(g, 370))
