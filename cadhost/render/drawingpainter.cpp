@@ -36,8 +36,6 @@ QPointF linear(const QTransform& t, double x, double y)
     return QPointF(t.m11() * x + t.m21() * y, t.m12() * x + t.m22() * y);
 }
 
-
-
 } // namespace
 
 struct DrawingPainter::Context
@@ -694,9 +692,7 @@ void DrawingPainter::textLine(const TextBlock& block, QPointF anchor, double rot
         }
         // Drawn only whole on the page's room and large enough to see: the
         // PDF holds its matrix, which must be finite, invertible and small.
-        const QRectF room = m_page;
-        if (!usableTransform(t, HUGE_VAL) || box.empty || box.min[0] < room.left() || box.max[0] > room.right()
-            || box.min[1] < room.top() || box.max[1] > room.bottom() || f.height * stretchOf(local) < kThinnestText)
+        if (!usableTransform(t, HUGE_VAL) || !box.liesIn(m_page) || f.height * stretchOf(local) < kThinnestText)
             continue;
         if (f.tracking != 1) { // rare: a font of its own for the run
             QFont spaced = font.font;

@@ -247,6 +247,11 @@ QRectF Box::rect() const
     return empty ? QRectF() : QRectF(QPointF(min[0], min[1]), QPointF(max[0], max[1]));
 }
 
+bool Box::liesIn(const QRectF& r) const
+{
+    return within(*this, Edges(r));
+}
+
 void DevicePath::moveTo(QPointF p)
 {
     m_start = m_t.map(p);

@@ -26,6 +26,7 @@ struct Box
     void include(QPointF p); // non-finite points are left out
     void include(const Box& other);
     QRectF rect() const; // null when empty
+    bool liesIn(const QRectF& r) const; // not empty, and wholly inside r
 };
 
 // Straight lines and cubic Bézier curves, mapped by a transform as they are
