@@ -25,7 +25,7 @@ quint64 handleOf(std::string_view raw)
 // Colours as DIMSTYLE keeps them (DIMCLRD and the like): 0 by block, 256 by layer.
 qint32 aci(long long v)
 {
-    return clampInt<qint32>(v < 0 ? -clampInt<long long>(v, -256, 0) : v, 0, 256);
+    return std::abs(clampInt<int>(v, -256, 256));
 }
 
 // %%c, %%d, %%p as their characters; one line, as a Text item holds it.

@@ -79,7 +79,7 @@ void GeometryBuilder::layer(Groups g)
         m_layerByHandle[hexHandle(handle->value)] = index;
     const long long aci = intOf(g, 62, 7);
     l.on = aci >= 0;
-    l.color = clampInt<qint32>(aci < 0 ? -clampInt<long long>(aci, -255, 0) : aci, 1, 255);
+    l.color = std::max(1, std::abs(clampInt<int>(aci, -255, 255)));
     if (const Group* rgb = find(g, 420))
         l.color = kTrueColor | static_cast<qint32>(integer(rgb->value) & 0xffffff);
     l.frozen = (intOf(g, 70) & 1) != 0;
@@ -249,7 +249,7 @@ GeometryBuilder::Style GeometryBuilder::styleOf(Groups g)
     if (const Group* layer = find(g, 8))
         s.layer = layerIndex(layer->value);
     if (const Group* aci = find(g, 62))
-        s.color = clampInt<qint32>(std::abs(clampInt<int>(integer(aci->value), -256, 256)), 0, 256);
+        s.color = std::abs(clampInt<int>(integer(aci->value), -256, 256));
     if (const Group* rgb = find(g, 420))
         s.color = kTrueColor | static_cast<qint32>(integer(rgb->value) & 0xffffff);
     if (const Group* lw = find(g, 370))
@@ -276,16 +276,21 @@ void GeometryBuilder::push(Kind kind, const Style& style, quint8 flags)
     m_g.items.push_back(item);
 }
 
-void GeometryBuilder::unknown(std::string_view type)
+std::map<QString, int>& GeometryBuilder::unknownTypesHere(std::string_view type)
 {
-    ++m_g.unknownCount;
     // Paper space (the active layout's entities, the other layouts' blocks,
     // every viewport) is no part of a model space plot.
     const bool paper = m_inPaper || type.starts_with("VIEWPORT")
                        || (m_block >= 0
                            && m_g.blocks[static_cast<size_t>(m_block)].name.startsWith(QLatin1String("*Paper_Space"),
                                                                                        Qt::CaseInsensitive));
-    ++(paper ? m_g.paperUnknownTypes : m_g.unknownTypes)[m_decode(type)];
+    return paper ? m_g.paperUnknownTypes : m_g.unknownTypes;
+}
+
+void GeometryBuilder::unknown(std::string_view type)
+{
+    ++m_g.unknownCount;
+    ++unknownTypesHere(type)[m_decode(type)];
 }
 
 void GeometryBuilder::endSequence()

@@ -77,6 +77,8 @@ private:
     void flushPolyline();
     void endSequence();
     void unknown(std::string_view type);
+    // The not-drawn list an entity of type read here goes to: paper space's or model space's.
+    std::map<QString, int>& unknownTypesHere(std::string_view type);
 
     void line(std::span<const Group> g);
     void circle(std::span<const Group> g, bool arc);

@@ -70,14 +70,10 @@ void GeometryBuilder::helix(Groups g)
     if (m_g.unknownCount == before)
         return;
     // The plot's list of what it left out names the helix, not a spline.
-    for (std::map<QString, int>* types : {&m_g.paperUnknownTypes, &m_g.unknownTypes}) {
-        const auto it = types->find(QStringLiteral("SPLINE (unreadable)"));
-        if (it == types->end())
-            continue;
-        if (--it->second == 0)
-            types->erase(it);
-        break;
-    }
+    // Taken back from the list the spline was counted in, this space's.
+    std::map<QString, int>& types = unknownTypesHere("SPLINE");
+    if (const auto it = types.find(QStringLiteral("SPLINE (unreadable)")); it != types.end() && --it->second == 0)
+        types.erase(it);
     --m_g.unknownCount;
     unknown("HELIX (unreadable)");
 }

@@ -36,8 +36,6 @@ QPointF linear(const QTransform& t, double x, double y)
     return QPointF(t.m11() * x + t.m21() * y, t.m12() * x + t.m22() * y);
 }
 
-
-
 } // namespace
 
 struct DrawingPainter::Context
@@ -416,23 +414,11 @@ void DrawingPainter::ray(const Item& it, const Context& ctx, const QColor& color
         return;
     const double margin = widthMm * m_o.devicePerMm;
     const QRectF page = QRectF(m_painter->window()).adjusted(-margin, -margin, margin, margin);
-    // Liang-Barsky: the part of p + t d, t in [t0, t1], inside the page.
+    // The part of p + t d, t in [t0, t1], inside the page.
     double t0 = (it.flags & dxf::BothWays) ? -std::numeric_limits<double>::infinity() : 0.0;
     double t1 = std::numeric_limits<double>::infinity();
-    const double edges[4][2] = {{-d.x(), p.x() - page.left()}, {d.x(), page.right() - p.x()},
-                                {-d.y(), p.y() - page.top()}, {d.y(), page.bottom() - p.y()}};
-    for (const auto& e : edges) {
-        if (e[0] == 0) {
-            if (e[1] < 0)
-                return;
-            continue;
-        }
-        const double t = e[1] / e[0];
-        if (e[0] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-    }
+    if (!clipLine(p, d, page, &t0, &t1))
+        return;
     if (!(t0 < t1) || !std::isfinite(t0) || !std::isfinite(t1))
         return;
     DevicePath path;
@@ -706,9 +692,7 @@ void DrawingPainter::textLine(const TextBlock& block, QPointF anchor, double rot
         }
         // Drawn only whole on the page's room and large enough to see: the
         // PDF holds its matrix, which must be finite, invertible and small.
-        const QRectF room = m_page;
-        if (!usableTransform(t, HUGE_VAL) || box.empty || box.min[0] < room.left() || box.max[0] > room.right()
-            || box.min[1] < room.top() || box.max[1] > room.bottom() || f.height * stretchOf(local) < kThinnestText)
+        if (!usableTransform(t, HUGE_VAL) || !box.liesIn(m_page) || f.height * stretchOf(local) < kThinnestText)
             continue;
         if (f.tracking != 1) { // rare: a font of its own for the run
             QFont spaced = font.font;

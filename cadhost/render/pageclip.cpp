@@ -26,6 +26,65 @@ struct Edges
     }
 };
 
+// Liang–Barsky: narrows [*t0, *t1] to the part of p + t d inside the edges,
+// noting which edge (left, right, top, bottom) each end was cut on; false
+// when none of it is inside.
+bool clipRange(QPointF p, QPointF d, const Edges& e, double* t0, double* t1, int* edge0, int* edge1)
+{
+    const double edges[4][2] = {{-d.x(), p.x() - e.left}, {d.x(), e.right - p.x()},
+                                {-d.y(), p.y() - e.top}, {d.y(), e.bottom - p.y()}};
+    for (int i = 0; i < 4; ++i) {
+        const auto& edge = edges[i];
+        if (edge[0] == 0) {
+            if (edge[1] < 0)
+                return false;
+            continue;
+        }
+        const double t = edge[1] / edge[0];
+        if (edge[0] < 0 && t > *t0) {
+            *t0 = t;
+            *edge0 = i;
+        } else if (edge[0] > 0 && t < *t1) {
+            *t1 = t;
+            *edge1 = i;
+        }
+        if (*t0 > *t1)
+            return false;
+    }
+    return true;
+}
+
+// clipSegment with the edges worked out once, for a cutter's every segment.
+bool cutSegment(QPointF& a, QPointF& b, const Edges& e)
+{
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    if (!std::isfinite(dx) || !std::isfinite(dy)) // ends far apart at the edge of the doubles
+        return false;
+    double t0 = 0, t1 = 1;
+    int edge0 = -1, edge1 = -1; // which edge each cut is on
+    if (!clipRange(a, QPointF(dx, dy), e, &t0, &t1, &edge0, &edge1))
+        return false;
+    // A cut lies on its edge exactly, whatever the rounding of ends far away.
+    const double at[4] = {e.left, e.right, e.top, e.bottom};
+    const QPointF from = a;
+    auto cut = [&](double t, int edge) {
+        QPointF p(from.x() + t * dx, from.y() + t * dy);
+        if (edge < 2)
+            p.setX(at[edge]);
+        else
+            p.setY(at[edge]);
+        return p;
+    };
+    if (edge0 >= 0)
+        a = cut(t0, edge0);
+    if (edge1 >= 0)
+        b = cut(t1, edge1);
+    // Rounding may leave a cut end a hair outside.
+    a = QPointF(std::clamp(a.x(), e.left, e.right), std::clamp(a.y(), e.top, e.bottom));
+    b = QPointF(std::clamp(b.x(), e.left, e.right), std::clamp(b.y(), e.top, e.bottom));
+    return true;
+}
+
 Box controlBox(const QPointF* p, int n)
 {
     Box b;
@@ -85,11 +144,11 @@ void cubicExtremes(const QPointF* p, Box& box)
 class Cutter
 {
 public:
-    Cutter(const QRectF& box, double tolerance) : m_box(box), m_e(box), m_tolerance(std::max(tolerance, 1e-6)) {}
+    Cutter(const QRectF& box, double tolerance) : m_e(box), m_tolerance(std::max(tolerance, 1e-6)) {}
 
     void line(QPointF a, QPointF b)
     {
-        if (!finite(a) || !finite(b) || !clipSegment(a, b, m_box) || !spend())
+        if (!finite(a) || !finite(b) || !cutSegment(a, b, m_e) || !spend())
             return;
         if (!m_penAt || m_pen != a)
             m_out.moveTo(a);
@@ -128,7 +187,6 @@ public:
 private:
     bool spend() { return ++m_pieces <= kMostPieces; }
 
-    QRectF m_box;
     Edges m_e;
     double m_tolerance;
     QPainterPath m_out;
@@ -187,6 +245,11 @@ void Box::include(const Box& other)
 QRectF Box::rect() const
 {
     return empty ? QRectF() : QRectF(QPointF(min[0], min[1]), QPointF(max[0], max[1]));
+}
+
+bool Box::liesIn(const QRectF& r) const
+{
+    return within(*this, Edges(r));
 }
 
 void DevicePath::moveTo(QPointF p)
@@ -328,50 +391,13 @@ QPainterPath clippedFill(const std::vector<QPolygonF>& rings, const QRectF& box)
 
 bool clipSegment(QPointF& a, QPointF& b, const QRectF& box)
 {
-    const Edges e(box);
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    if (!std::isfinite(dx) || !std::isfinite(dy)) // ends far apart at the edge of the doubles
-        return false;
-    double t0 = 0, t1 = 1;
-    int edge0 = -1, edge1 = -1; // which edge each cut is on
-    const double edges[4][2] = {{-dx, a.x() - e.left}, {dx, e.right - a.x()}, {-dy, a.y() - e.top}, {dy, e.bottom - a.y()}};
-    for (int i = 0; i < 4; ++i) {
-        const auto& edge = edges[i];
-        if (edge[0] == 0) {
-            if (edge[1] < 0)
-                return false;
-            continue;
-        }
-        const double t = edge[1] / edge[0];
-        if (edge[0] < 0 && t > t0) {
-            t0 = t;
-            edge0 = i;
-        } else if (edge[0] > 0 && t < t1) {
-            t1 = t;
-            edge1 = i;
-        }
-        if (t0 > t1)
-            return false;
-    }
-    // A cut lies on its edge exactly, whatever the rounding of ends far away.
-    const double at[4] = {e.left, e.right, e.top, e.bottom};
-    const QPointF from = a;
-    auto cut = [&](double t, int edge) {
-        QPointF p(from.x() + t * dx, from.y() + t * dy);
-        if (edge < 2)
-            p.setX(at[edge]);
-        else
-            p.setY(at[edge]);
-        return p;
-    };
-    if (edge0 >= 0)
-        a = cut(t0, edge0);
-    if (edge1 >= 0)
-        b = cut(t1, edge1);
-    // Rounding may leave a cut end a hair outside.
-    a = QPointF(std::clamp(a.x(), e.left, e.right), std::clamp(a.y(), e.top, e.bottom));
-    b = QPointF(std::clamp(b.x(), e.left, e.right), std::clamp(b.y(), e.top, e.bottom));
-    return true;
+    return cutSegment(a, b, Edges(box));
+}
+
+bool clipLine(QPointF p, QPointF d, const QRectF& box, double* t0, double* t1)
+{
+    int edge0 = -1, edge1 = -1;
+    return clipRange(p, d, Edges(box), t0, t1, &edge0, &edge1);
 }
 
 double stretchOf(const QTransform& t)

@@ -26,6 +26,7 @@ struct Box
     void include(QPointF p); // non-finite points are left out
     void include(const Box& other);
     QRectF rect() const; // null when empty
+    bool liesIn(const QRectF& r) const; // not empty, and wholly inside r
 };
 
 // Straight lines and cubic Bézier curves, mapped by a transform as they are
@@ -66,6 +67,9 @@ QPainterPath clippedFill(const std::vector<QPolygonF>& rings, const QRectF& box)
 
 // A segment cut to box (Liang–Barsky); false when none of it is inside.
 bool clipSegment(QPointF& a, QPointF& b, const QRectF& box);
+// The same for the line p + t d: narrows [*t0, *t1] (which may be infinite)
+// to the part inside box; false when none of it is.
+bool clipLine(QPointF p, QPointF d, const QRectF& box, double* t0, double* t1);
 
 // Device units per unit along the transform's more stretched axis.
 double stretchOf(const QTransform& t);
