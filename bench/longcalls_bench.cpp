@@ -6,6 +6,8 @@
 //   tarnwick_bench_longcalls [MIB]
 // Writes a drawing of about MIB MiB (default 200): a title block and lines.
 
+#include "privatehost.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDBusArgument>
@@ -201,17 +203,11 @@ int main(int argc, char** argv)
     std::printf("drawing: %.0f MiB\n", double(QFileInfo(drawing).size()) / 1048576.0);
 
     QProcess daemon;
-    QFile config(dir.filePath(QStringLiteral("bus.conf")));
-    config.open(QIODevice::WriteOnly);
-    config.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    config.close();
-    daemon.start(QStringLiteral(DBUS_DAEMON_PATH), {QStringLiteral("--config-file=") + config.fileName(),
-                                                    QStringLiteral("--print-address=1"), QStringLiteral("--nofork")});
-    if (!daemon.waitForStarted(kWaitMs) || !daemon.waitForReadyRead(kWaitMs))
+    QString address, error;
+    if (!startPrivateBus(daemon, dir.path(), &address, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
-    const QString address = QString::fromLocal8Bit(daemon.readLine()).trimmed();
+    }
     QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("bench"));
 
     const QDBusMessage save = message(QStringLiteral("/Control"), "com.tarnwick.CadHost.Control", "Save", {qint32(1)});

@@ -46,26 +46,35 @@ PrivateHost::~PrivateHost()
     end(m_bus);
 }
 
-bool PrivateHost::startBus()
+bool startPrivateBus(QProcess& bus, const QString& dir, QString* address, QString* error)
 {
-    const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
+    const QString config = dir + QStringLiteral("/bus.conf");
     QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    file.close();
-    m_bus.start(QStringLiteral(DBUS_DAEMON_PATH),
-                {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address=1"),
-                 QStringLiteral("--nofork")});
-    QByteArray line;
-    if (!m_bus.waitForStarted(kWaitMs) || !readLine(m_bus, &line)) {
-        m_error = QStringLiteral("dbus-daemon did not start: ") + QString::fromLocal8Bit(m_bus.readAllStandardError());
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write ") + config;
         return false;
     }
-    m_address = QString::fromLocal8Bit(line);
+    file.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                              "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                   .arg(dir.toHtmlEscaped())
+                   .toUtf8());
+    file.close();
+    bus.start(QStringLiteral(DBUS_DAEMON_PATH),
+              {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address=1"),
+               QStringLiteral("--nofork")});
+    QByteArray line;
+    if (!bus.waitForStarted(kWaitMs) || !readLine(bus, &line)) {
+        *error = QStringLiteral("dbus-daemon did not start: ") + QString::fromLocal8Bit(bus.readAllStandardError());
+        return false;
+    }
+    *address = QString::fromLocal8Bit(line);
     return true;
+}
+
+bool PrivateHost::startBus()
+{
+    return startPrivateBus(m_bus, m_dir.path(), &m_address, &m_error);
 }
 
 bool PrivateHost::startHost(const QStringList& args)

@@ -7,6 +7,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+// Starts a dbus-daemon of one's own as `bus`, its socket and configuration
+// in `dir` (a private folder, removed by its owner), and gives its address;
+// on failure, false and what the daemon said in *error.
+bool startPrivateBus(QProcess& bus, const QString& dir, QString* address, QString* error);
+
 class PrivateHost
 {
 public:

@@ -37,6 +37,13 @@ ProgramRun runProgram(const QTemporaryDir& dir, const QStringList& args, const Q
     return finishRun(p, 60000);
 }
 
+// An empty file at path, where the program expects a folder.
+bool makeEmptyFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
 struct OptionCase
 {
     const char* name;
@@ -98,9 +105,7 @@ TEST(ProgramScreenshots, FolderThatCannotBeWrittenIsOneErrorAndExitOne)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // A file where a folder should be stops root as well as anyone.
-    QFile blocker(dir.filePath(u"taken"_s));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(makeEmptyFile(dir.filePath(u"taken"_s)));
     const ProgramRun r = runProgram(dir, {u"--screenshots"_s, dir.filePath(u"taken/shots"_s)});
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(r.out, QString());
@@ -131,11 +136,10 @@ TEST(ProgramScreenshots, LibraryWarningsAreHeadedToo)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // GIVEN a runtime folder that is a file, which Qt warns about
-    QFile file(dir.filePath(u"runtime"_s));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    const QString runtime = dir.filePath(u"runtime"_s);
+    ASSERT_TRUE(makeEmptyFile(runtime));
     QProcessEnvironment extra;
-    extra.insert(u"XDG_RUNTIME_DIR"_s, file.fileName());
+    extra.insert(u"XDG_RUNTIME_DIR"_s, runtime);
     // WHEN the window takes its pictures without a display
     const ProgramRun r = runProgram(dir, {u"--screenshots"_s, dir.filePath(u"shots"_s)}, QString(), extra);
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();

@@ -147,6 +147,14 @@ cadplot::PlotInput inputFor(const DxfDrawing& d, bool layout)
     return input;
 }
 
+// The plot's bytes as page.pdf in dir, for the tools that read a file.
+bool writePage(const QTemporaryDir& dir, const QByteArray& pdf, QString* path)
+{
+    *path = dir.filePath(QStringLiteral("page.pdf"));
+    QFile file(*path);
+    return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
 TEST_P(PageBounds, APlotIsAWellFormedPageWithTheRestDrawnOrAFailureWithItsReason)
 {
     const Case& c = GetParam();
@@ -167,11 +175,8 @@ TEST_P(PageBounds, APlotIsAWellFormedPageWithTheRestDrawnOrAFailureWithItsReason
         return;
     }
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("page.pdf"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf);
-    file.close();
+    QString path;
+    ASSERT_TRUE(writePage(dir, pdf, &path));
     const pdfcheck::Verdict verdict = pdfcheck::check(path);
     EXPECT_TRUE(verdict.clean) << verdict.output.toStdString();
 
@@ -287,11 +292,8 @@ TEST(PageBoundsMixed, EveryMixOfFarNumbersGivesAWellFormedPageWithTheRestDrawn)
                 continue;
             }
             QTemporaryDir dir;
-            const QString path = dir.filePath(QStringLiteral("page.pdf"));
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(pdf);
-            file.close();
+            QString path;
+            ASSERT_TRUE(writePage(dir, pdf, &path));
             const pdfcheck::Verdict verdict = pdfcheck::check(path);
             ASSERT_TRUE(verdict.clean) << verdict.output.toStdString();
             if (plot == 0) { // at 1:1 on the limits the red line is where it was drawn
