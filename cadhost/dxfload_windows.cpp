@@ -4,7 +4,7 @@
 #include "dxfload.h"
 
 #include "dxfreader.h"
-#include "winerror.h"
+#include "hosterrortext.h"
 
 #include <QDir>
 

@@ -3,7 +3,7 @@
 
 #include "dxfsaveplatform.h"
 
-#include "winerror.h"
+#include "hosterrortext.h"
 
 #include <QDir>
 #include <QFileInfo>
