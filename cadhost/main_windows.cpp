@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 
 namespace {
 
@@ -43,6 +45,9 @@ constexpr int kStopped = 3;
 
 int main(int argc, char** argv)
 {
+    // Lines end in "\n" as on Linux, for the scripts that read them.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     // Plots lay out text with Qt's fonts, which need a GUI application, never
     // a window: the minimal platform with the system's fonts (offscreen on
     // Windows finds none).
@@ -55,7 +60,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Stand-in CAD host: opens DXF drawings in order (the last one is active), then runs the steps given\n"
-        "(--command, --save) in their order on the open drawings and ends. Each step prints the command log's\n"
+        "(--command, --set-attribute, --save) in their order on the open drawings and ends. Each step prints the command log's\n"
         "new lines and one line per outcome, \"done: WHAT: MESSAGE\" or \"failed: WHAT: REASON\", as the host\n"
         "confirmed it. Exit code 0: every drawing opened and every step done; 1: one of them failed; 2: a wrong\n"
         "command line; 3: stopped (Ctrl+C, the console closed) before the last step.\n"
@@ -107,9 +112,7 @@ int main(int argc, char** argv)
     stepper.stop();
     if (next < steps.size() || ended != code) {
         for (qsizetype i = next; i < steps.size(); ++i)
-            say(stdout, QStringLiteral("not attempted: %1").arg(steps[i].kind == cadhost::HookStep::Save
-                                                                    ? QStringLiteral("save %1").arg(steps[i].text)
-                                                                    : steps[i].text));
+            say(stdout, QStringLiteral("not attempted: %1").arg(steps[i].text));
         return kStopped;
     }
     return code;

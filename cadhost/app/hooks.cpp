@@ -57,6 +57,33 @@ bool runCommand(cad::HostModel& model, const QString& text, const std::function<
     return ok;
 }
 
+bool runSetAttribute(cad::HostModel& model, const QString& assignment,
+                     const std::function<void(const QString&)>& print)
+{
+    const QString what = QStringLiteral("set-attribute %1").arg(assignment);
+    const qsizetype eq = assignment.indexOf(u'=');
+    const QString tag = eq > 0 ? assignment.left(eq) : QString();
+    const std::shared_ptr<cad::Document> doc = model.active();
+    if (tag.isEmpty() || !doc) {
+        print(outcomeLine(false, what, tag.isEmpty() ? QStringLiteral("not TAG=VALUE") : QStringLiteral("no drawing is open")));
+        return false;
+    }
+    const QString value = assignment.mid(eq + 1);
+    int written = 0;
+    for (cad::Entity& e : doc->modelSpace)
+        for (cad::Attribute& a : e.attributes)
+            if (a.tag.compare(tag, Qt::CaseInsensitive) == 0) {
+                a.text = value;
+                ++written;
+            }
+    if (written == 0) {
+        print(outcomeLine(false, what, QStringLiteral("%1 has no attribute %2").arg(doc->name, tag)));
+        return false;
+    }
+    print(outcomeLine(true, what, QStringLiteral("%1 attribute(s) of %2").arg(written).arg(doc->name)));
+    return true;
+}
+
 bool runSave(cad::HostModel& model, const QString& number, const std::function<void(const QString&)>& print)
 {
     const QString what = QStringLiteral("save %1").arg(number);
@@ -89,6 +116,10 @@ HookOptions::HookOptions()
               QStringLiteral("Run TEXT on the active drawing's command line, as SendCommand does (repeatable; "
                              "a line break or CR ends an answer, as in the PLOT sequence a batch plot sends)."),
               QStringLiteral("TEXT")),
+      setAttribute(QStringLiteral("set-attribute"),
+                   QStringLiteral("Write VALUE into every attribute tagged TAG of the active drawing's model space, "
+                                  "as TextString does; saved by --save (repeatable)."),
+                   QStringLiteral("TAG=VALUE")),
       save(QStringLiteral("save"),
            QStringLiteral("Save drawing N (1 for the first drawing opened) to its file, keeping the old one as "
                           ".bak (repeatable)."),
@@ -101,13 +132,17 @@ QList<HookStep> hookSteps(const QCommandLineParser& parser, const HookOptions& o
     const QString commandName = options.command.names().first();
     const QString saveName = options.save.names().first();
     const QStringList commands = parser.values(options.command);
+    const QString setName = options.setAttribute.names().first();
     const QStringList saves = parser.values(options.save);
-    qsizetype nextCommand = 0, nextSave = 0;
+    const QStringList sets = parser.values(options.setAttribute);
+    qsizetype nextCommand = 0, nextSave = 0, nextSet = 0;
     QList<HookStep> steps;
     // optionNames() keeps the order of the command line, values() that of each option.
     for (const QString& name : parser.optionNames()) {
         if (name == commandName && nextCommand < commands.size())
             steps.append({HookStep::Command, commands[nextCommand++]});
+        else if (name == setName && nextSet < sets.size())
+            steps.append({HookStep::SetAttribute, sets[nextSet++]});
         else if (name == saveName && nextSave < saves.size())
             steps.append({HookStep::Save, saves[nextSave++]});
     }
@@ -116,7 +151,15 @@ QList<HookStep> hookSteps(const QCommandLineParser& parser, const HookOptions& o
 
 bool runHookStep(cad::HostModel& model, const HookStep& step, const std::function<void(const QString&)>& print)
 {
-    return step.kind == HookStep::Save ? runSave(model, step.text, print) : runCommand(model, step.text, print);
+    switch (step.kind) {
+    case HookStep::Save:
+        return runSave(model, step.text, print);
+    case HookStep::SetAttribute:
+        return runSetAttribute(model, step.text, print);
+    case HookStep::Command:
+        break;
+    }
+    return runCommand(model, step.text, print);
 }
 
 } // namespace cadhost

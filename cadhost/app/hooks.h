@@ -3,8 +3,10 @@
 // The host driven from its own command line, for tests and trials where no
 // automation front serves it: each --command runs a command line (PLOT with
 // its answers, a save, (load "file")) on the active drawing through the
-// in-process model, each --save saves a drawing, in the order given; every
-// step prints what the host did, and says whether the host confirmed it.
+// in-process model, each --set-attribute writes the value of the active
+// drawing's attributes of a tag (as TextString does), each --save saves a
+// drawing, in the order given; every step prints what the host did, and
+// says whether the host confirmed it.
 
 #include "cadhost/model/drawingmodel.h"
 
@@ -18,17 +20,18 @@ namespace cadhost {
 
 struct HookStep
 {
-    enum Kind { Command, Save };
+    enum Kind { Command, SetAttribute, Save };
     Kind kind = Command;
-    QString text; // the command text, or the drawing's number
+    QString text; // the command text, "TAG=VALUE", or the drawing's number
 };
 
 struct HookOptions
 {
     HookOptions();
-    QList<QCommandLineOption> all() const { return {command, save}; }
+    QList<QCommandLineOption> all() const { return {command, setAttribute, save}; }
 
     QCommandLineOption command;
+    QCommandLineOption setAttribute;
     QCommandLineOption save;
 };
 
