@@ -218,11 +218,12 @@ public:
                 return found;
         return {};
     }
-    // Any family that writes the language: not a vertical ('@') one.
+    // Any family that writes the language (Any: the first family at all),
+    // not a vertical ('@') one.
     QString anyWriting(QFontDatabase::WritingSystem system) const
     {
         for (const QString& f : m_families)
-            if (!f.startsWith(u'@') && QFontDatabase::writingSystems(f).contains(system))
+            if (!f.startsWith(u'@') && (system == QFontDatabase::Any || QFontDatabase::writingSystems(f).contains(system)))
                 return f;
         return {};
     }
@@ -258,7 +259,10 @@ QString FontResolver::match(const QString& pattern, bool bold, bool italic, bool
             return found;
     if (QString found = installed.firstOf(candidates(generic, QString())); !found.isEmpty())
         return found;
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    // As fontconfig does, something installed rather than nothing.
+    if (QString found = installed.find(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()); !found.isEmpty())
+        return found;
+    return installed.anyWriting(QFontDatabase::Any);
 }
 
 } // namespace cadplot
