@@ -81,11 +81,13 @@ PreviousBackup::~PreviousBackup()
 
 void PreviousBackup::restore()
 {
-    // When the .bak was never replaced, both names are links of one file:
-    // the move puts the same file back under its name.
+    // When the .bak was never replaced, both names are links of one file
+    // and the move may leave the second name as it is (Wine renames as
+    // POSIX does): the destructor removes it. Should the move fail, the
+    // second name is all there is of the old .bak: it stays.
     if (!m_kept.isEmpty()) {
-        if (MoveFileExW(native(m_kept).c_str(), native(m_backup).c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (!MoveFileExW(native(m_kept).c_str(), native(m_backup).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             m_kept.clear();
     } else if (!m_existed) {
         DeleteFileW(native(m_backup).c_str());
