@@ -97,10 +97,12 @@ int main(int argc, char** argv)
     // One step a turn of the event loop, so that a quit asked for meanwhile
     // ends the run between steps.
     qsizetype next = 0;
+    bool finished = false;
     QTimer stepper;
     stepper.setInterval(0);
     QObject::connect(&stepper, &QTimer::timeout, &app, [&] {
         if (next == steps.size()) {
+            finished = true;
             app.exit(code);
             return;
         }
@@ -108,9 +110,9 @@ int main(int argc, char** argv)
             code = kStepFailed;
     });
     stepper.start();
-    const int ended = app.exec();
+    app.exec();
     stepper.stop();
-    if (next < steps.size() || ended != code) {
+    if (!finished) {
         for (qsizetype i = next; i < steps.size(); ++i)
             say(stdout, QStringLiteral("not attempted: %1").arg(steps[i].text));
         return kStopped;

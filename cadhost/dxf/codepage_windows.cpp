@@ -60,6 +60,25 @@ QString decodeUnit(UINT cp, const char* bytes, int length)
     return text;
 }
 
+// The whole text in one call, when every byte decodes and no character is
+// one a hole could have given (else null: decode goes character by character).
+QString decodeWhole(UINT cp, std::string_view raw)
+{
+    if (raw.size() > size_t(1) << 30)
+        return {};
+    const int length = int(raw.size());
+    const int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, raw.data(), length, nullptr, 0);
+    if (n <= 0)
+        return {};
+    std::wstring wide(size_t(n), L'\0');
+    if (MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, raw.data(), length, wide.data(), n) != n)
+        return {};
+    for (const wchar_t c : wide)
+        if ((c >= 0x80 && c <= 0x9f) || (c >= 0xe000 && c <= 0xf8ff))
+            return {};
+    return QString::fromStdWString(wide);
+}
+
 } // namespace
 
 struct Decoder::State
@@ -89,6 +108,8 @@ QString Decoder::decode(std::string_view raw)
 {
     if (m->cp == 0)
         return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+    if (QString whole = decodeWhole(m->cp, raw); !whole.isNull())
+        return whole;
     // Character by character, so that a byte that starts none is marked and
     // the next one read afresh, as iconv is driven on Linux.
     QString out;

@@ -12,7 +12,6 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cp "$examples/drawings/A-101.dxf" "$work/A-101.dxf"
-mkdir "$work/plots"
 answers=$(printf 'PLOT\rY\rmodel\rPDF\rA3\rM\rL\rN\rL\r1:1\rC\rY\rmonochrome.ctb\rY\rA\rN\rN\rY\r')
 cd "$work"
 status=0
