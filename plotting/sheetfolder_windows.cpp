@@ -15,8 +15,8 @@ namespace {
 
 const QString kPrefix = QStringLiteral("tarnwick-set-");
 
-// The folder the handler removes. The handler runs on a thread of its own,
-// so the flag decides which of it and the destructor removes the folder.
+// The folder the handler removes (the latest run's). The handler runs on a
+// thread of its own; the flag keeps it from running twice.
 wchar_t g_folder[MAX_PATH + 1];
 std::atomic<bool> g_armed{false};
 
@@ -122,8 +122,8 @@ SheetFolder::~SheetFolder()
 {
     if (m_path.isEmpty())
         return;
-    const bool mine = g_armed.exchange(false);
+    // Should the handler be at work on it now, both removing it does no harm.
+    g_armed = false;
     ::SetConsoleCtrlHandler(onStop, FALSE);
-    if (mine)
-        QDir(m_path).removeRecursively();
+    QDir(m_path).removeRecursively();
 }
