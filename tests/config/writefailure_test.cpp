@@ -167,11 +167,10 @@ TEST_F(WriteFailure, InPlaceWriteWhenTheFolderTakesNoNewFile)
 // keeps to itself until it is closed.
 TEST_F(WriteFailure, AFullDiskLeavesThePreviousFile)
 {
-    const QString mnt = path(QStringLiteral("small"));
-    ASSERT_TRUE(QDir().mkdir(mnt));
-    const SmallDisk disk(mnt);
+    const SmallDisk disk(path(QStringLiteral("small")));
     if (!disk.mounted())
         GTEST_SKIP() << disk.why();
+    const QString mnt = disk.path();
 
     const QString settingsFile = mnt + QStringLiteral("/tarnwickini");
     const QString definitionFile = mnt + QStringLiteral("/tarnwick.tsv");

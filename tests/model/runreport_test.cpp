@@ -105,11 +105,10 @@ TEST_F(RunLog, ALogThatLeadsToADrawingIsNotTouched)
 // A disk full to the last block, where a tmpfs can be mounted (root).
 TEST_F(RunLog, AFullDiskLeavesNoHalfLine)
 {
-    const QString mnt = dir.filePath(u"small"_s);
-    ASSERT_TRUE(QDir().mkdir(mnt));
-    const SmallDisk disk(mnt);
+    const SmallDisk disk(dir.filePath(u"small"_s));
     if (!disk.mounted())
         GTEST_SKIP() << disk.why();
+    const QString mnt = disk.path();
 
     const QString log = mnt + u"/plot-runs.tsv"_s;
     ASSERT_TRUE(reportOf(2).appendTsv(log));
