@@ -1,6 +1,6 @@
 #include "dxftext.h"
 
-#include "codepage.h"
+#include "dxfcodepage.h"
 
 #include <QByteArray>
 

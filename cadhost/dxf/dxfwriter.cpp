@@ -1,6 +1,6 @@
 #include "dxfwriter.h"
 
-#include "codepage.h"
+#include "dxfcodepage.h"
 #include "dxfreader.h"
 #include "dxftext.h"
 

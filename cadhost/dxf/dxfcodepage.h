@@ -1,8 +1,8 @@
 #pragma once
 
 // The system's converters between a drawing's code page and text: glibc
-// iconv on Linux (codepage_posix.cpp), MultiByteToWideChar and
-// WideCharToMultiByte on Windows (codepage_windows.cpp). Code pages go by
+// iconv on Linux (dxfcodepage_posix.cpp), MultiByteToWideChar and
+// WideCharToMultiByte on Windows (dxfcodepage_windows.cpp). Code pages go by
 // their iconv names ("CP932", "ISO-8859-1", "JOHAB"), as drawings record them.
 
 #include <QByteArray>

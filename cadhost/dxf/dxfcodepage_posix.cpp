@@ -1,4 +1,4 @@
-#include "codepage.h"
+#include "dxfcodepage.h"
 
 #include <cerrno>
 #include <iconv.h>
