@@ -59,23 +59,35 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Stand-in CAD host: opens DXF drawings in order (the last one is active), then runs the steps given\n"
-        "(--command, --set-attribute, --save) in their order on the open drawings and ends. Each step prints the command log's\n"
-        "new lines and one line per outcome, \"done: WHAT: MESSAGE\" or \"failed: WHAT: REASON\", as the host\n"
-        "confirmed it. Exit code 0: every drawing opened and every step done; 1: one of them failed; 2: a wrong\n"
-        "command line; 3: stopped (Ctrl+C, the console closed) before the last step.\n"
-        "Only regular files are opened, of at most %1 MiB. Printing to a system printer is not available in\n"
-        "this build: the PDF device writes <drawing>-<layout>.pdf beside the drawing, or into --plot-dir.")
+        "Stand-in CAD host: opens DXF drawings in order (the last one is active), then runs the steps\n"
+        "given (--command, --set-attribute, --save) in their order on the open drawings and ends. Each\n"
+        "step prints the command log's new lines and one line per outcome, \"done: WHAT: MESSAGE\" or\n"
+        "\"failed: WHAT: REASON\", as the host confirmed it. Exit code 0: every drawing opened and every\n"
+        "step done; 1: one of them failed; 2: a wrong command line; 3: stopped (Ctrl+C, the console\n"
+        "closed) before the last step. Only regular files are opened, of at most %1 MiB.\n"
+        "Printing to a system printer is not available in this build: the PDF device writes\n"
+        "<drawing>-<layout>.pdf beside the drawing, or into --plot-dir.")
                                          .arg(cad::kMaxDrawingBytes >> 20));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("DRAWING.dxf"), QStringLiteral("Drawings to open, in order."),
                                  QStringLiteral("[DRAWING.dxf...]"));
     const cadhost::HostOptions hostOptions;
     const cadhost::HookOptions hookOptions;
     parser.addOptions(hostOptions.all());
     parser.addOptions(hookOptions.all());
-    parser.process(app);
+    // Answered here rather than by process(): on Windows that shows its texts
+    // in a message box when it sees no console, and a host has no windows.
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(parser.errorText(), kUsage);
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(parser.helpText().toUtf8().constData(), stdout);
+        return kAllDone;
+    }
+    if (parser.isSet(versionOption)) {
+        say(stdout, QStringLiteral("cadhost %1").arg(QCoreApplication::applicationVersion()));
+        return kAllDone;
+    }
 
     auto model = std::make_shared<cad::HostModel>();
     cadplot::PlotterOptions plotterOptions;

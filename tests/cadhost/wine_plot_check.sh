@@ -1,6 +1,7 @@
 #!/bin/sh
-# cadhost.exe under Wine plots a Japanese A3 sample sheet to PDF through the
-# PLOT answers a batch plot sends; the PDF is then measured here, natively,
+# cadhost.exe under Wine answers --help, and plots a Japanese A3 sample
+# sheet to PDF through the PLOT answers a batch plot sends; the PDF is then
+# measured here, natively,
 # with poppler: its Japanese words (pdftotext), its fonts all embedded with a
 # Japanese one among them (pdffonts), ink where the sheet has lines
 # (pdftoppm), well formed (qpdf --check).
@@ -10,6 +11,14 @@ wine_run=$1 cadhost=$2 examples=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/cadhost-wine-plot.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Its help goes to standard output (not a message box nobody sees), a
+# wrong option to standard error with exit code 2.
+"$wine_run" "$cadhost" --help >"$work/help.txt" 2>&1 || fail "--help failed"
+grep -q -- '--command <TEXT>' "$work/help.txt" || fail "--help does not name --command"
+status=0
+"$wine_run" "$cadhost" --no-such-option >/dev/null 2>"$work/usage.txt" || status=$?
+[ "$status" -eq 2 ] && grep -q "no-such-option" "$work/usage.txt" || fail "a wrong option gave $status"
 
 cp "$examples/drawings/A-101.dxf" "$work/A-101.dxf"
 answers=$(printf 'PLOT\rY\rmodel\rPDF\rA3\rM\rL\rN\rL\r1:1\rC\rY\rmonochrome.ctb\rY\rA\rN\rN\rY\r')
