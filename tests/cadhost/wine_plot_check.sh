@@ -1,10 +1,9 @@
 #!/bin/sh
 # cadhost.exe under Wine answers --help, and plots a Japanese A3 sample
 # sheet to PDF through the PLOT answers a batch plot sends; the PDF is then
-# measured here, natively,
-# with poppler: its Japanese words (pdftotext), its fonts all embedded with a
-# Japanese one among them (pdffonts), ink where the sheet has lines
-# (pdftoppm), well formed (qpdf --check).
+# measured here, natively, with poppler: its Japanese words (pdftotext), its
+# fonts all embedded with a Japanese one among them (pdffonts), ink where the
+# sheet has lines (pdftoppm), well formed (qpdf --check).
 # usage: wine_plot_check.sh WINE-RUN CADHOST.EXE EXAMPLES-DIR
 set -eu
 wine_run=$1 cadhost=$2 examples=$3
