@@ -28,10 +28,14 @@ ComHostConnector::ComHostConnector(ComLinkOptions options)
 {
 }
 
+ComHostConnector::~ComHostConnector() = default;
+
 Attachment ComHostConnector::attach()
 {
     Attachment a;
     auto com = hostcom::ThreadCom::current();
+    if (!m_com)
+        m_com = com;
 
     CLSID clsid{};
     HRESULT hr = CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(m_options.progId.utf16()), &clsid);

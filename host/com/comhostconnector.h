@@ -18,10 +18,13 @@ struct ComLinkOptions
     QString progId = QLatin1String(kHostProgId);
 };
 
+// Keeps COM begun on the thread of its first attach until it goes: destroy
+// it on that thread (the program's main does).
 class ComHostConnector : public IHostConnector
 {
 public:
     explicit ComHostConnector(ComLinkOptions options = {});
+    ~ComHostConnector() override;
 
     // NotRunning when the ProgID is unknown or no object of its class is in
     // the running object table, Refused when the object refuses the
@@ -36,6 +39,7 @@ public:
 private:
     ComLinkOptions m_options;
     hostcom::CallCounter m_calls;
+    std::shared_ptr<hostcom::ThreadCom> m_com; // of the first thread that attached
 };
 
 } // namespace host

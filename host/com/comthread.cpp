@@ -46,11 +46,15 @@ DWORD CallFilter::MessagePending(HTASK, DWORD elapsedMs, DWORD)
 
 std::shared_ptr<ThreadCom> ThreadCom::current()
 {
-    // Held for the thread's life: the apartment is begun once and ended
-    // when the thread ends, after the last link of the thread has gone.
-    thread_local std::shared_ptr<ThreadCom> com;
-    if (!com)
+    // Only a weak hold here: the owners (links, and the connector for the
+    // thread it serves) end the apartment on this thread while it runs, not
+    // in the thread's exit, where ending COM can hang.
+    thread_local std::weak_ptr<ThreadCom> held;
+    std::shared_ptr<ThreadCom> com = held.lock();
+    if (!com) {
         com = std::shared_ptr<ThreadCom>(new ThreadCom);
+        held = com;
+    }
     return com;
 }
 

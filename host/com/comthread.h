@@ -1,8 +1,8 @@
 #pragma once
 
 // COM on the thread that calls the host: a single-threaded apartment, begun
-// once per thread and ended when the thread ends, with a message filter that
-// bounds how long one call may wait.
+// once per thread and ended (on that thread) when its last owner goes, with
+// a message filter that bounds how long one call may wait.
 
 #include <objidl.h>
 
@@ -53,7 +53,7 @@ private:
 class ThreadCom
 {
 public:
-    // This thread's; begun on the first use. HostError when the thread's COM
+    // This thread's, begun when it has none. HostError when the thread's COM
     // is already a multithreaded apartment (no message filter there).
     static std::shared_ptr<ThreadCom> current();
     ~ThreadCom();
