@@ -1,5 +1,6 @@
 #include "dispatchobject.h"
 
+#include <atomic>
 #include <cwchar>
 
 namespace cadcom {
@@ -12,6 +13,8 @@ const IID kServerObjectIid = {0x909cad17, 0x95fe, 0x47fe, {0x8f, 0x4a, 0xab, 0x1
 
 namespace {
 
+std::atomic<long> g_live{0};
+
 host::ObjectRef modelObjectOf(ComPtr<IDispatch> dispatch)
 {
     DispatchObject* ours = nullptr;
@@ -23,6 +26,21 @@ host::ObjectRef modelObjectOf(ComPtr<IDispatch> dispatch)
 }
 
 } // namespace
+
+long liveObjects()
+{
+    return g_live.load();
+}
+
+void noteObjectMade()
+{
+    ++g_live;
+}
+
+void noteObjectGone()
+{
+    --g_live;
+}
 
 Call::Call(const DISPPARAMS& params, WORD flags, VARIANT* result, const std::shared_ptr<ServerContext>& context)
     : m_params(params), m_flags(flags), m_result(result), m_context(context)
@@ -86,6 +104,7 @@ DispatchObject::DispatchObject(std::shared_ptr<ServerContext> context, const cha
                                const std::vector<Member>& members)
     : m_context(std::move(context)), m_kind(kind), m_members(members)
 {
+    noteObjectMade();
 }
 
 HRESULT DispatchObject::QueryInterface(REFIID iid, void** out)

@@ -17,6 +17,12 @@ namespace cadcom {
 
 using hostcom::ComPtr;
 
+// Server objects alive now (automation objects and enumerators): what a
+// client still holds, and the application object the table holds.
+long liveObjects();
+void noteObjectMade();
+void noteObjectGone();
+
 // Set by a test server: called with "Kind.Member" before each call runs.
 using CallHook = std::function<void(const QString& call)>;
 
@@ -65,7 +71,7 @@ public:
     };
 
     DispatchObject(std::shared_ptr<ServerContext> context, const char* kind, const std::vector<Member>& members);
-    virtual ~DispatchObject() = default;
+    virtual ~DispatchObject() { noteObjectGone(); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     ULONG STDMETHODCALLTYPE AddRef() override;

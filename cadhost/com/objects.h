@@ -15,7 +15,8 @@ class ElementEnumerator final : public IEnumVARIANT
 {
 public:
     explicit ElementEnumerator(std::vector<ComPtr<IDispatch>> items, size_t next = 0)
-        : m_items(std::move(items)), m_next(next) {}
+        : m_items(std::move(items)), m_next(next) { noteObjectMade(); }
+    ~ElementEnumerator() { noteObjectGone(); }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&m_refs)); }
     ULONG STDMETHODCALLTYPE Release() override;

@@ -47,14 +47,18 @@ ActiveObject::~ActiveObject()
 
 void serveUntil(std::shared_ptr<host::IAcadApplication> app, HANDLE stop, HANDLE ready, ServeOptions options)
 {
+    const std::function<void()> beforeStop = options.beforeStop;
     ActiveObject served(std::move(app), std::move(options));
     if (ready)
         SetEvent(ready);
     for (;;) {
         const DWORD woke = MsgWaitForMultipleObjectsEx(stop ? 1 : 0, stop ? &stop : nullptr, INFINITE, QS_ALLINPUT,
                                                        MWMO_INPUTAVAILABLE);
-        if (stop && woke == WAIT_OBJECT_0)
+        if (stop && woke == WAIT_OBJECT_0) {
+            if (beforeStop)
+                beforeStop();
             return;
+        }
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT)

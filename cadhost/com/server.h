@@ -17,6 +17,7 @@ struct ServeOptions
     CLSID clsid = kCadHostClsid;
     CallHook beforeCall;        // tests: runs before each call
     bool offerAdditions = true; // false: answer as a host without this project's additions
+    std::function<void()> beforeStop; // serveUntil: runs once stop is signalled, before the object goes
 };
 
 // The application object in the running object table (ACTIVEOBJECT_STRONG)

@@ -153,6 +153,27 @@ TEST_F(ComLink, ReadsTheDrawingsAsTheModelHoldsThem)
     std::cout << "COM calls for the reading of 2 drawings: " << connector.roundTrips() << "\n";
 }
 
+TEST_F(ComLink, EveryObjectIsReleasedWhenTheHandlerEndsAlsoOnFailure)
+{
+    ServerProcess server;
+    ASSERT_TRUE(server.serving()) << qPrintable(server.failure());
+    host::ComHostConnector connector;
+    bool failed = false;
+    try {
+        const auto app = attached(connector);
+        acquisitionDump(*app);
+        const auto doc = app->Documents()->Item(Variant(qint32(1)));
+        const auto block = host::queryInterface<host::IAcadBlockReference>(doc->ModelSpace()->Item(Variant(qint32(1))));
+        const Variant attributes = block->GetAttributes();
+        doc->GetVariable(QStringLiteral("USERS1")); // fails, with objects held
+    } catch (const HostError&) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    // Only the application object that the running object table holds is left.
+    EXPECT_EQ(server.stop(), kServedExit + 1);
+}
+
 TEST_F(ComLink, ATextStringWrittenIsWhatTheNextAttachReads)
 {
     ServerProcess server;

@@ -83,6 +83,17 @@ ServerProcess::~ServerProcess()
         CloseHandle(m_stop);
 }
 
+DWORD ServerProcess::stop()
+{
+    DWORD code = 0;
+    if (!m_process.hProcess)
+        return code;
+    SetEvent(m_stop);
+    if (WaitForSingleObject(m_process.hProcess, 30000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(m_process.hProcess, &code);
+    return code;
+}
+
 bool ServerProcess::exited(DWORD* code) const
 {
     if (!m_process.hProcess || WaitForSingleObject(m_process.hProcess, 10000) != WAIT_OBJECT_0)

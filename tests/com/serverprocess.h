@@ -7,6 +7,9 @@
 
 #include <QStringList>
 
+// The test server's exit code once stopped, before the count of its objects still alive.
+inline constexpr unsigned kServedExit = 100;
+
 // The test server program, as Windows names it.
 QString testServerPath();
 
@@ -36,6 +39,8 @@ public:
     bool serving() const { return m_serving; }
     QString failure() const { return m_failure; }
     bool exited(DWORD* code) const; // ended already, and how
+    // Asks it to stop and waits: its exit code (0 when it did not end).
+    DWORD stop();
 
 private:
     HANDLE m_ready = nullptr;

@@ -2,7 +2,11 @@
 // testmodel.cpp in the running object table until told to stop.
 //   tarnwick_com_testserver --ready EVENT --stop EVENT [--refuse] [--no-additions]
 //                           [--exit-on Kind.Member] [--sleep-on Kind.Member --sleep-ms N]
+// Once stopped it exits with kServedExit plus the number of its objects that
+// were still alive when it was told to stop (the application object, which
+// the running object table holds, is one).
 
+#include "serverprocess.h"
 #include "testmodel.h"
 
 #include "cadhost/com/server.h"
@@ -48,11 +52,13 @@ int wmain(int argc, wchar_t** argv)
         if (call == sleepOn)
             Sleep(DWORD(sleepMs)); // hangs for a while
     };
+    long live = 0;
+    options.beforeStop = [&live] { live = cadcom::liveObjects(); };
     try {
         cadcom::serveUntil(cad::makeApplication(model), stopEvent, readyEvent, options);
     } catch (const host::HostError& e) {
         std::fprintf(stderr, "tarnwick_com_testserver: %s\n", qUtf8Printable(e.message()));
         return 1;
     }
-    return 0;
+    return int(kServedExit + live);
 }
