@@ -16,6 +16,14 @@ QString firstInput(const QString& text)
     return text.left(end).trimmed();
 }
 
+// PLOT, _PLOT, -PLOT, ._PLOT: the plot command in any of its typed forms.
+bool isPlotCommand(QString typed)
+{
+    while (typed.startsWith(u'_') || typed.startsWith(u'-') || typed.startsWith(u'.'))
+        typed.remove(0, 1);
+    return typed.compare(QLatin1String("PLOT"), Qt::CaseInsensitive) == 0;
+}
+
 host::CommandOutcome outcomeOf(const Variant& answer)
 {
     const host::VariantArray& parts = answer.array();
@@ -72,10 +80,11 @@ host::CommandOutcome DocumentProxy::SendCommand(const QString& text)
     const Variant answer = call(L"SendCommand", std::move(args), Wait::Long);
     if (m_link->offers(Addition::CommandOutcomes))
         return outcomeOf(answer);
-    // The host runs the text as typed and tells nothing: what was sent is
-    // all there is to report.
+    // The host runs the text as typed and tells nothing. A plot is reported
+    // as sent (the run's report then says so); of anything else nothing is
+    // known, so nothing is claimed done (a save is then not reported saved).
     host::CommandOutcome outcome;
-    if (const QString command = firstInput(text); !command.isEmpty())
+    if (const QString command = firstInput(text); isPlotCommand(command))
         outcome.results.append(host::CommandResult{command, true, sentWithoutOutcome()});
     return outcome;
 }

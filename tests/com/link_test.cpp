@@ -293,6 +293,8 @@ TEST_F(ComLink, AHostWithoutTheAdditionsHasAPlotReportedAsSent)
     EXPECT_TRUE(outcome.results[0].done);
     EXPECT_EQ(outcome.results[0].message, QStringLiteral("送信しました (ホストは結果を返しません)"));
     EXPECT_TRUE(outcome.waiting.isEmpty());
+    // Of a save nothing is known: it is not claimed done.
+    EXPECT_TRUE(doc->SendCommand(QStringLiteral("_QSAVE\r")).results.isEmpty());
     const auto config = doc->PlotConfigurations()->Item(Variant(qint32(0)));
     EXPECT_TRUE(config->GetPlotDeviceNames().array().items.empty());
     EXPECT_EQ(failureOf([&] { doc->Plot()->LastOutcome(); }), QStringLiteral("この CAD ホストは印刷の結果を答えません"));
