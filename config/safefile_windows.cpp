@@ -232,8 +232,9 @@ void writeFile(const QString& givenPath, const QByteArray& bytes, const WriteOpt
             fail(path, e);
     } else {
         for (int attempt = 0; attempt < 100 && !h.valid(); ++attempt) {
-            temporary = QDir(folder).filePath(QStringLiteral(".%1.%2").arg(info.fileName()).arg(
-                QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0')));
+            const QString suffix = QStringLiteral("%1").arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16,
+                                                            QLatin1Char('0'));
+            temporary = QDir(folder).filePath(u'.' + info.fileName() + u'.' + suffix);
             h = Handle(::CreateFileW(native(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!h.valid()) {

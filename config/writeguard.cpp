@@ -178,8 +178,10 @@ std::optional<QString> check(const QString& given, const Options& options, Refus
         return false;
     };
     const bool namedAllowed = mayReplace(placeOf(path));
-    if (!namedAllowed && hasDrawingName(path))
-        return refuse(Refusal::DrawingName, QStringLiteral(".") + QFileInfo(path).suffix());
+    // The name the system opens: Windows drops dots and blanks at the end.
+    const QString opened = platform::nameAsOpened(path);
+    if (!namedAllowed && hasDrawingName(opened))
+        return refuse(Refusal::DrawingName, QStringLiteral(".") + QFileInfo(opened).suffix());
 
     const Look link = platform::lookAt(path, false);
     if (link.error != 0) {

@@ -39,6 +39,10 @@ Look lookAt(const QString& path, bool follow);
 // are the whole file. False with *error and *reason set when it cannot be read.
 bool headOf(const QString& path, qsizetype limit, QByteArray* head, bool* complete, int* error, QString* reason);
 
+// The path as the system opens it: itself on POSIX; on Windows without the
+// dots and blanks at the end of its name, which Windows drops.
+QString nameAsOpened(const QString& path);
+
 // Two absolute paths name the same place (Windows: in any letter case).
 bool samePlace(const QString& a, const QString& b);
 

@@ -89,6 +89,11 @@ bool headOf(const QString& path, qsizetype limit, QByteArray* head, bool* comple
     return ok;
 }
 
+QString nameAsOpened(const QString& path)
+{
+    return path;
+}
+
 bool samePlace(const QString& a, const QString& b)
 {
     return a == b;

@@ -63,6 +63,12 @@ DWORD reparseTagOf(const QString& path)
 Look lookAt(const QString& path, bool follow)
 {
     Look look;
+    // "file:stream" names a stream of a file, not a file of its own (a
+    // drive's colon is not in the name).
+    if (QDir::fromNativeSeparators(path).section(u'/', -1).contains(u':')) {
+        look.kind = Refusal::NotRegularFile;
+        return look;
+    }
     // A device name (\\.\NUL) has no attributes; it is opened below.
     const DWORD attributes = ::GetFileAttributesW(native(path).c_str());
     if (!follow && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -142,6 +148,15 @@ bool headOf(const QString& path, qsizetype limit, QByteArray* head, bool* comple
     head->resize(got);
     *complete = got < limit || size.QuadPart <= limit;
     return true;
+}
+
+QString nameAsOpened(const QString& path)
+{
+    QString name = path;
+    while (name.size() > 1 && (name.endsWith(u'.') || name.endsWith(u' ')) && !name.endsWith(QStringLiteral("/."))
+           && !name.endsWith(QStringLiteral("/..")))
+        name.chop(1);
+    return name;
 }
 
 bool samePlace(const QString& a, const QString& b)

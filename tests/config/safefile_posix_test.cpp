@@ -1,5 +1,4 @@
-// The checked writer on POSIX: permission bits, links, pipes and a real
-// full disk (a small tmpfs, where one can be mounted).
+// The checked writer on POSIX: permission bits, links and pipes.
 
 #include "safefile_testing.h"
 
@@ -7,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,37 +53,5 @@ TEST_F(SafeFile, RefusesToReplaceWhatIsNoRegularFile)
 
 // A folder that takes no new file: the file is rewritten in place, and a
 // failure there still leaves the old bytes.
-
-// The real thing: a small tmpfs filled up. A write under 16 KiB is the one
-// that buffered writers lose.
-TEST_F(SafeFile, AFullDiskIsReportedAndTheOldFileStays)
-{
-    const QString mnt = path("small");
-    ASSERT_TRUE(QDir().mkdir(mnt));
-    if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount
-    {
-        QByteArray at;
-        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
-    } unmount{QFile::encodeName(mnt)};
-
-    const QString f = mnt + QStringLiteral("/drawing.dxf");
-    const QByteArray old(6000, 'o');
-    put(f, old);
-    // Fill what is left.
-    {
-        QFile filler(mnt + QStringLiteral("/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
-    EXPECT_THROW(safefile::writeFile(f, QByteArray(8000, 'n')), safefile::WriteError);
-    EXPECT_EQ(readAll(f), old);
-    EXPECT_THROW(safefile::appendToFile(f, QByteArray(8000, 'n')), safefile::WriteError);
-    EXPECT_EQ(readAll(f), old);
-    EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden).size(), 2);
-}
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "config/safefile.h"
 
 #include "safefile_testing.h"
+#include "smalldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,6 +95,33 @@ TEST_F(SafeFile, AFailedAppendLeavesNoHalfLine)
     const QString fresh = path("update-runs.tsv");
     EXPECT_THROW(safefile::appendToFile(fresh, "line 1\n"), safefile::WriteError);
     EXPECT_FALSE(QFile::exists(fresh)) << "a failed first append leaves no empty log";
+}
+
+// The real thing: a small tmpfs filled up. A write under 16 KiB is the one
+// that buffered writers lose.
+TEST_F(SafeFile, AFullDiskIsReportedAndTheOldFileStays)
+{
+    const SmallDisk disk(path("small"));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString mnt = disk.path();
+
+    const QString f = mnt + QStringLiteral("/drawing.dxf");
+    const QByteArray old(6000, 'o');
+    put(f, old);
+    // Fill what is left.
+    {
+        QFile filler(mnt + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    EXPECT_THROW(safefile::writeFile(f, QByteArray(8000, 'n')), safefile::WriteError);
+    EXPECT_EQ(readAll(f), old);
+    EXPECT_THROW(safefile::appendToFile(f, QByteArray(8000, 'n')), safefile::WriteError);
+    EXPECT_EQ(readAll(f), old);
+    EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 } // namespace
