@@ -355,12 +355,14 @@ TEST_F(CommandLineTest, UpdateRefusesBadTablesBeforeWritingAnything)
          [&] { writeFile(path, QByteArrayLiteral("ファイル名\tシート\r\nA-101.dxf\t12\r\nA-103.dxf\t1\r\nA-101.dxf\t13\r\n")); },
          u"2 件目と 4 件目で A-101.dxf の列 'シート' の値が違います"_s},
         {"lone surrogate", [&] { writeFile(path, loneSurrogate); }, u"サロゲート"_s},
+#ifndef _WIN32 // Windows has no named pipes among files
         {"FIFO",
          [&] {
              QFile::remove(path);
              ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
          },
          u"通常のファイルではありません"_s},
+#endif
         {"too large",
          [&] {
              QFile::remove(path);
