@@ -16,11 +16,10 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The open status as the input method manager has it, or nothing when the
-// widget's window has no input context.
-std::optional<bool> openStatus(QWidget* widget)
+// The open status of a window's input context as the input method manager
+// has it, or nothing when the window has no context.
+std::optional<bool> openStatus(HWND window)
 {
-    const HWND window = reinterpret_cast<HWND>(widget->effectiveWinId());
     const HIMC context = ImmGetContext(window);
     if (!context)
         return std::nullopt;
@@ -29,14 +28,34 @@ std::optional<bool> openStatus(QWidget* widget)
     return open;
 }
 
-void setOpenStatus(QWidget* widget, bool open)
+std::optional<bool> openStatus(QWidget* widget)
 {
-    const HWND window = reinterpret_cast<HWND>(widget->effectiveWinId());
-    if (const HIMC context = ImmGetContext(window)) {
-        ImmSetOpenStatus(context, open);
-        ImmReleaseContext(window, context);
-    }
+    return openStatus(reinterpret_cast<HWND>(widget->effectiveWinId()));
 }
+
+// A plain window of this thread, never shown: its input context is the
+// thread's default one, which Qt gives its windows while the focused widget
+// takes input method text.
+class DefaultContext
+{
+public:
+    DefaultContext()
+        : m_window(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr))
+    {
+    }
+    ~DefaultContext() { DestroyWindow(m_window); }
+    std::optional<bool> open() const { return openStatus(m_window); }
+    void set(bool open) const
+    {
+        if (const HIMC context = ImmGetContext(m_window)) {
+            ImmSetOpenStatus(context, open);
+            ImmReleaseContext(m_window, context);
+        }
+    }
+
+private:
+    HWND m_window;
+};
 
 class GridInputMethodWindowsTest : public FormFixture
 {
@@ -70,8 +89,9 @@ TEST_F(GridInputMethodWindowsTest, AClickOpensOrClosesTheInputMethodByTheColumns
 {
     TForm5& f = acquired();
     StringGrid* grid = f.StringGrid2;
-    ASSERT_EQ(grid->colCount(), 4 + 5);
-    ASSERT_TRUE(openStatus(grid).has_value()) << "the grid's window has an input context";
+    ASSERT_EQ(grid->colCount(), 2 + 5); // two definitions: columns 2 and 3
+    const DefaultContext context;
+    ASSERT_TRUE(context.open().has_value()) << "the thread has an input context";
 
     const struct
     {
@@ -80,10 +100,10 @@ TEST_F(GridInputMethodWindowsTest, AClickOpensOrClosesTheInputMethodByTheColumns
     } clicks[] = {{3, false}, {2, true}, {4, false}, {2, true}, {grid->colCount() - 2, false}};
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.col);
-        setOpenStatus(grid, !c.open); // the click must change it
-        ASSERT_EQ(openStatus(grid), !c.open);
+        context.set(!c.open); // the click must change it
+        ASSERT_EQ(context.open(), !c.open);
         grid->setCol(c.col);
-        EXPECT_EQ(openStatus(grid), c.open);
+        EXPECT_EQ(context.open(), c.open);
     }
 }
 
@@ -91,16 +111,20 @@ TEST_F(GridInputMethodWindowsTest, TheCellEditorTypesWithTheStatusTheClickSet)
 {
     TForm5& f = acquired();
     StringGrid* grid = f.StringGrid2;
-    grid->setCol(3);
-    grid->setCol(2);
-    grid->edit(grid->model()->index(1, 2));
-    QWidget* editor = grid->openEditor();
-    ASSERT_NE(editor, nullptr);
-    QTest::qWait(0);
-    EXPECT_EQ(openStatus(editor), true);
-    grid->commitEdit();
-    grid->setCol(3);
-    EXPECT_EQ(openStatus(grid), false);
+    f.activateWindow();
+    grid->setFocus();
+    // Each a move of the current cell (acquisition left it in column 2),
+    // made after the window took the focus.
+    for (const int col : {3, 2, 3, 2}) {
+        SCOPED_TRACE(col);
+        grid->setCol(col);
+        grid->edit(grid->model()->index(1, col));
+        QWidget* editor = grid->openEditor();
+        ASSERT_NE(editor, nullptr);
+        QTest::qWait(0);
+        EXPECT_EQ(openStatus(editor), col == 2) << "the editor's window reads what the click set";
+        grid->commitEdit();
+    }
 }
 
 } // namespace
