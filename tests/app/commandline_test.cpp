@@ -7,6 +7,7 @@
 #include "config/textfile.h"
 #include "formfixture.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
 #include <cerrno>
@@ -210,7 +211,7 @@ TEST_F(CommandLineTest, ExportWritesTheInformationGridAndReadsBack)
     const CliRun r = run({u"export"_s, path}, connector.get());
     ASSERT_EQ(r.rc, cli::kExitOk) << r.err.toStdString();
     // It says what it wrote where, and keeps standard output for data.
-    EXPECT_EQ(r.err, u"3 件の図面の情報を "_s + path + u" に書きました\n"_s);
+    EXPECT_EQ(r.err, u"3 件の図面の情報を "_s + QDir::toNativeSeparators(path) + u" に書きました\n"_s);
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     const QList<QStringList> table = cli::parseTsv(QString::fromUtf8(readFile(path)));
     ASSERT_EQ(table.size(), 4);
