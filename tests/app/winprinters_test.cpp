@@ -36,8 +36,13 @@ TEST(WinPrintersTest, TheListDefaultAndPapersAreTheSpoolersAndTheDriversAnswers)
     WinPrinters printers;
     const QStringList names = printers.printerNames();
     EXPECT_EQ(names, spoolerNames());
+    // winprinters-with-cups names the queues its private CUPS gives Wine.
+    const QStringList expected = qEnvironmentVariable("TARNWICK_EXPECT_PRINTERS").split(u',', Qt::SkipEmptyParts);
+    for (const QString& name : expected)
+        EXPECT_TRUE(names.contains(name)) << name.toStdString();
     if (names.isEmpty())
-        GTEST_SKIP() << "this Wine prefix lists no printers (no CUPS queue reached Wine's spooler)";
+        GTEST_SKIP() << "this Wine prefix lists no printers (no CUPS queue reached Wine's spooler); "
+                        "winprinters-with-cups runs this test with some";
 
     wchar_t defaultName[512] = {};
     DWORD size = 512;
@@ -62,6 +67,10 @@ TEST(WinPrintersTest, TheListDefaultAndPapersAreTheSpoolersAndTheDriversAnswers)
             papers << QString::fromWCharArray(entry, int(wcsnlen(entry, 64)));
         }
         EXPECT_EQ(printers.paperNames(name), papers);
+        // The plot choices look for these names exactly.
+        if (expected.contains(name)) {
+            EXPECT_TRUE(papers.contains(u"A4"_s) && papers.contains(u"A3"_s)) << papers.join(u'|').toStdString();
+        }
     }
 }
 
