@@ -13,18 +13,35 @@ GridInputMethod::GridInputMethod(StringGrid* grid) : QObject(grid), m_grid(grid)
     grid->viewport()->installEventFilter(this);
 }
 
+namespace {
+
+bool setOpenStatus(HWND window, bool open)
+{
+    const HIMC context = ImmGetContext(window);
+    if (!context)
+        return false;
+    ImmSetOpenStatus(context, open ? TRUE : FALSE);
+    ImmReleaseContext(window, context);
+    return true;
+}
+
+} // namespace
+
 // The switch is made on the input context of the native window the widget
 // takes its keys through (the grid's and its editor's are the main
-// window's). A widget without one yet (not shown) is switched at the next
-// click.
+// window's): the thread's default context. While the focused widget takes
+// no input method text, Qt keeps that context away from the window; it is
+// lent back for the switch, so that the editor the user types in next finds
+// the state. A widget without a window yet (not shown) is switched at the
+// next click.
 void GridInputMethod::apply(QWidget* widget) const
 {
     const HWND window = reinterpret_cast<HWND>(widget->effectiveWinId());
-    if (!window)
+    if (!window || setOpenStatus(window, m_open))
         return;
-    if (HIMC context = ImmGetContext(window)) {
-        ImmSetOpenStatus(context, m_open ? TRUE : FALSE);
-        ImmReleaseContext(window, context);
+    if (ImmAssociateContextEx(window, nullptr, IACE_DEFAULT)) {
+        setOpenStatus(window, m_open);
+        ImmAssociateContext(window, nullptr);
     }
 }
 
