@@ -115,6 +115,27 @@ TEST(ComLinkAttach, WithTheProgIdUnknownTheHostIsNotRunning)
     EXPECT_FALSE(a.app);
 }
 
+TEST(ComLinkAttach, TheThreadIsASingleThreadedApartmentWhileTheConnectorLives)
+{
+    {
+        host::ComHostConnector connector;
+        connector.attach();
+        // Begun as a single-threaded apartment: asking for another kind is refused.
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+        host::ComHostConnector second; // the thread's apartment is shared, not begun again
+        second.attach();
+    }
+    // Ended, as often as it was begun: the thread is free for any kind again.
+    const HRESULT again = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    EXPECT_EQ(again, S_OK);
+    if (SUCCEEDED(again)) {
+        // A multithreaded apartment has no message filter: the link refuses it.
+        host::ComHostConnector connector;
+        EXPECT_THROW(connector.attach(), HostError);
+        CoUninitialize();
+    }
+}
+
 TEST_F(ComLink, AttachesAsTheRunningObjectTableAndTheApplicationInterfaceSay)
 {
     const AttachCase cases[] = {
