@@ -3,11 +3,13 @@
 
 #include "TarnwickUnit.h"
 #include "cli/commandline.h"
+#include "console.h"
+#include "display.h"
 #include "config/attdefs.h"
 #include "config/numbers.h"
 #include "config/programfiles.h"
-#include "host/dbus/dbushostconnector.h"
-#include "plotting/qtprinters.h"
+#include "hostlink.h"
+#include "plotting/systemprinters.h"
 #include "qtclipboard.h"
 #include "qtdialogs.h"
 #include "stringgrid.h"
@@ -20,7 +22,6 @@
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTimer>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -40,21 +41,20 @@ void headedMessage(QtMsgType type, const QMessageLogContext&, const QString& tex
         const QByteArray bytes = line.toUtf8();
         lines += (bytes.startsWith("tarnwick: ") ? bytes : "tarnwick: " + bytes) + '\n';
     }
-    std::fputs(lines.constData(), stderr);
-    std::fflush(stderr);
+    console::write(console::Stream::Error, lines);
     if (type == QtFatalMsg)
         std::abort();
 }
 
 int usageError(const QString& text)
 {
-    std::fprintf(stderr, "tarnwick: %s\n%s", qPrintable(text), kUsage);
+    console::write(console::Stream::Error, "tarnwick: " + text.toUtf8() + '\n' + kUsage);
     return cli::kExitUsage;
 }
 
 int failure(const QString& text)
 {
-    std::fprintf(stderr, "tarnwick: %s\n", qPrintable(text));
+    console::write(console::Stream::Error, "tarnwick: " + text.toUtf8() + '\n');
     return cli::kExitFailure;
 }
 
@@ -93,19 +93,12 @@ bool saveScreenshots(TForm5& form, const QString& folder)
         const QString path = QDir(folder).absoluteFilePath(QStringLiteral("tarnwick-page%1.png").arg(page + 1));
         saved = form.grab().save(path);
         if (saved)
-            std::printf("screenshot: %s\n", qPrintable(QDir::toNativeSeparators(path)));
+            console::write(console::Stream::Output, "screenshot: " + QDir::toNativeSeparators(path).toUtf8() + '\n');
         else
             failure(QStringLiteral("%1 を保存できません").arg(QDir::toNativeSeparators(path)));
     }
-    std::fflush(stdout);
     form.PageControl1->setCurrentIndex(0);
     return saved;
-}
-
-bool hasDisplay()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-           || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 // Tells when the attach is done, for the phase timings.
@@ -130,23 +123,26 @@ private:
 int runCommandLine(int argc, char** argv, QStringList args, QElapsedTimer& clock)
 {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    const std::unique_ptr<QIODevice> outDevice = console::open(console::Stream::Output);
+    const std::unique_ptr<QIODevice> errDevice = console::open(console::Stream::Error);
+    QTextStream out(outDevice.get());
+    QTextStream err(errDevice.get());
     // TARNWICK_TIMINGS=1 prints how long each phase took, on stderr.
     std::function<void(const char*)> mark;
     if (qEnvironmentVariableIntValue("TARNWICK_TIMINGS") > 0)
         mark = [&clock](const char* phase) {
             // QByteArray::number writes "." whatever the C library's locale.
-            std::fprintf(stderr, "timing %s: %s ms\n", phase,
-                         QByteArray::number(double(clock.nsecsElapsed()) / 1e6, 'f', 1).constData());
+            console::write(console::Stream::Error, QByteArray("timing ") + phase + ": "
+                                                       + QByteArray::number(double(clock.nsecsElapsed()) / 1e6, 'f', 1)
+                                                       + " ms\n");
             clock.restart();
         };
     if (mark)
         mark("start");
     // Before the bus connection starts Qt's D-Bus thread.
     const tarnwick::MachineNumbers numbers;
-    host::DBusHostConnector dbusHost;
-    MarkingConnector host(dbusHost, mark);
+    HostLink link;
+    MarkingConnector host(link, mark);
     cli::Context context;
     // Help only names the folder; a run prepares it as the window does.
     const QString program = QCoreApplication::applicationFilePath();
@@ -155,14 +151,14 @@ int runCommandLine(int argc, char** argv, QStringList args, QElapsedTimer& clock
     context.programPath = help ? program : tarnwick::preparedProgramPath(program);
     context.configFolder = QDir::toNativeSeparators(tarnwick::programFilesFolder(program));
     context.connector = &host;
-    QtPrinters systemPrinters;
+    SystemPrinters systemPrinters;
     context.printers = &systemPrinters;
     context.mark = mark;
     context.out = &out;
     context.err = &err;
     const int rc = cli::run(args, context);
     if (mark)
-        std::fprintf(stderr, "count round-trips: %lld\n", static_cast<long long>(dbusHost.roundTrips()));
+        console::write(console::Stream::Error, "count round-trips: " + QByteArray::number(link.roundTrips()) + '\n');
     AttDefs.clear();
     return rc;
 }
@@ -174,9 +170,10 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     qInstallMessageHandler(headedMessage);
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    const QStringList args = console::arguments(argc, argv);
+    // Options and subcommands answer on the console they were typed in.
+    if (!args.isEmpty())
+        console::attachToParent();
     if (cli::wantsCommandLine(args))
         return runCommandLine(argc, argv, args, clock);
 
@@ -196,7 +193,7 @@ int main(int argc, char** argv)
     if (parser.isSet(help))
         return runCommandLine(argc, argv, {QStringLiteral("--help")}, clock);
     if (parser.isSet(version)) {
-        std::printf("tarnwick %s\n", TARNWICK_VERSION);
+        console::write(console::Stream::Output, "tarnwick " TARNWICK_VERSION "\n");
         return cli::kExitOk;
     }
     const std::optional<QList<int>> untickRows = parseRows(parser.value(untick));
@@ -209,11 +206,10 @@ int main(int argc, char** argv)
         if (const QString problem = cannotWriteInto(shotFolder); !problem.isEmpty())
             return failure(problem);
     }
-    if (!hasDisplay()) {
+    if (const QString reason = noDisplayReason(); !reason.isEmpty()) {
         // Pictures need no screen; everything else is for a person at one.
         if (!parser.isSet(screenshots))
-            return failure(QStringLiteral("ウィンドウを開くディスプレイがありません (DISPLAY も WAYLAND_DISPLAY も"
-                                          "設定されていません)。サブコマンドはディスプレイなしで動きます: tarnwick --help"));
+            return failure(reason + QStringLiteral("。サブコマンドはディスプレイなしで動きます: tarnwick --help"));
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
@@ -229,11 +225,11 @@ int main(int argc, char** argv)
     QtDialogs qtDialogs;
     StderrDialogs stderrDialogs;
     IDialogs& dialogs = unattended ? static_cast<IDialogs&>(stderrDialogs) : qtDialogs;
-    host::DBusHostConnector host;
+    HostLink host;
     FormServices services;
     services.host = &host;
     services.dialogs = &dialogs;
-    QtPrinters systemPrinters;
+    SystemPrinters systemPrinters;
     OncePerRunPrinters printers(systemPrinters);
     services.printers = &printers;
     QtClipboard clipboard;

@@ -1,5 +1,7 @@
 #include "opendrawings.h"
 
+#include "folderpath.h"
+
 using host::Variant;
 
 QStringList openDrawingFiles(host::IAcadApplication& app)
@@ -12,7 +14,7 @@ QStringList openDrawingFiles(host::IAcadApplication& app)
         const QString name = doc->GetVariable(QStringLiteral("DWGNAME")).toText();
         const QString prefix = doc->GetVariable(QStringLiteral("DWGPREFIX")).toText();
         if (!name.isEmpty() && !prefix.isEmpty())
-            files << prefix + name;
+            files << drawingFile(prefix, name);
     }
     return files;
 }

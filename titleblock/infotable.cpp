@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "config/attdefs.h"
+#include "drawings/folderpath.h"
 #include "model/gridmodel.h"
 
 namespace {
@@ -86,7 +87,7 @@ InfoImport importInfoTable(GridModel& grid, const QList<QStringList>& records, c
         const QString folder = folderField >= 0 ? record.value(folderField) : defaultFolder;
         int row = -1;
         for (int r = 1; r < grid.rows() && row < 0; ++r)
-            if (grid.cell(1, r) == name && grid.cell(folderCol, r) == folder)
+            if (grid.cell(1, r) == name && sameFolder(folder, grid.cell(folderCol, r)))
                 row = r;
         if (row < 0) {
             result.unmatchedRows << QStringLiteral("%1 (%2)").arg(name, folder);

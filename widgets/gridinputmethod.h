@@ -7,9 +7,11 @@
 
 class StringGrid;
 
-// Input methods (ibus, fcitx) on or off for a grid: the grid and its cell
-// editor accept input method events or not, and a closed state asks for
-// Latin text only. An editor opened later takes the state in force.
+// The input method open or closed for a grid and its cell editor; an editor
+// opened later takes the state in force. On Linux (ibus, fcitx) the widgets
+// accept input method events or not, and a closed state asks for Latin text
+// only (gridinputmethod_posix.cpp); on Windows the input context of the
+// window they take keys through is opened or closed (gridinputmethod_windows.cpp).
 class GridInputMethod : public QObject, public IInputMethod
 {
 public:

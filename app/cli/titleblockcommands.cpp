@@ -5,6 +5,7 @@
 
 #include "config/textfile.h"
 #include "drawings/drawinglist.h"
+#include "drawings/folderpath.h"
 #include "model/runreport.h"
 #include "table.h"
 #include "titleblock/infotable.h"
@@ -116,7 +117,7 @@ bool saveChanged(Session& session, const QList<ChangedDrawing>& changed, QTextSt
     if (a.status != host::AttachStatus::Attached)
         throw CommandError{host::noHostMessage()};
     const auto line = [&out](const QString& outcome, const ChangedDrawing& d, const QString& why) {
-        out << outcome << '\t' << tsvField(d.folder + d.name) << '\t' << tsvField(why) << '\n';
+        out << outcome << '\t' << tsvField(drawingFile(d.folder, d.name)) << '\t' << tsvField(why) << '\n';
         out.flush();
     };
     bool all = true;

@@ -7,6 +7,7 @@
 #include "config/textfile.h"
 #include "formfixture.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
 #include <cerrno>
@@ -210,7 +211,7 @@ TEST_F(CommandLineTest, ExportWritesTheInformationGridAndReadsBack)
     const CliRun r = run({u"export"_s, path}, connector.get());
     ASSERT_EQ(r.rc, cli::kExitOk) << r.err.toStdString();
     // It says what it wrote where, and keeps standard output for data.
-    EXPECT_EQ(r.err, u"3 件の図面の情報を "_s + path + u" に書きました\n"_s);
+    EXPECT_EQ(r.err, u"3 件の図面の情報を "_s + QDir::toNativeSeparators(path) + u" に書きました\n"_s);
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     const QList<QStringList> table = cli::parseTsv(QString::fromUtf8(readFile(path)));
     ASSERT_EQ(table.size(), 4);
@@ -355,12 +356,14 @@ TEST_F(CommandLineTest, UpdateRefusesBadTablesBeforeWritingAnything)
          [&] { writeFile(path, QByteArrayLiteral("ファイル名\tシート\r\nA-101.dxf\t12\r\nA-103.dxf\t1\r\nA-101.dxf\t13\r\n")); },
          u"2 件目と 4 件目で A-101.dxf の列 'シート' の値が違います"_s},
         {"lone surrogate", [&] { writeFile(path, loneSurrogate); }, u"サロゲート"_s},
+#ifndef _WIN32 // Windows has no named pipes among files
         {"FIFO",
          [&] {
              QFile::remove(path);
              ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
          },
          u"通常のファイルではありません"_s},
+#endif
         {"too large",
          [&] {
              QFile::remove(path);

@@ -1,13 +1,12 @@
 // The information grid's click: the input method follows the column's
-// definition, then the row's drawing is shown in the host; the widgets'
-// input method switch on a real grid and its cell editor; and the hidden
-// folder column, which no key, click or block operation edits.
+// definition, then the row's drawing is shown in the host; and the hidden
+// folder column, which no key, click or block operation edits. The widgets'
+// input method switch has a test per edition (gridinputmethod_*_test.cpp).
 
 #include "cadhost/model/builder.h"
 #include "cadhost/model/inprocess.h"
 #include "config/attdefs.h"
 #include "drawings/gridlayout.h"
-#include "gridinputmethod.h"
 #include "model/dialogs.h"
 #include "model/gridmodel.h"
 #include "model/gridview.h"
@@ -82,41 +81,6 @@ TEST_F(InfoGridClickTest, WithoutAHostTheInputMethodIsSwitchedFirst)
     StringGrid2Click(connector, dialogs, grid, 1, 2, ime);
     EXPECT_EQ(ime.calls, QList<bool>{true});
     EXPECT_EQ(dialogs.messages, QStringList{u"有効な BricsCAD が見つかりません．"_s});
-}
-
-TEST_F(InfoGridClickTest, WidgetsSwitchTheGridAndItsOpenAndLaterEditors)
-{
-    StringGrid view;
-    view.setColCount(7);
-    view.setFixedCols(2);
-    view.setRowCount(3);
-    view.setCellsEditable(true);
-    view.resize(600, 200);
-    view.show();
-    GridInputMethod ime(&view);
-
-    ime.setOpen(false);
-    EXPECT_FALSE(view.testAttribute(Qt::WA_InputMethodEnabled));
-    EXPECT_TRUE(view.inputMethodHints() & Qt::ImhLatinOnly);
-
-    view.setRow(1);
-    view.setCol(2);
-    view.edit(view.model()->index(0, 2));
-    QWidget* editor = view.openEditor();
-    ASSERT_NE(editor, nullptr);
-    QTest::qWait(0);
-    EXPECT_FALSE(editor->testAttribute(Qt::WA_InputMethodEnabled)) << "an editor opened later takes the state";
-    ime.setOpen(true);
-    EXPECT_TRUE(view.testAttribute(Qt::WA_InputMethodEnabled));
-    EXPECT_TRUE(editor->testAttribute(Qt::WA_InputMethodEnabled));
-    EXPECT_FALSE(editor->inputMethodHints() & Qt::ImhLatinOnly);
-    view.commitEdit();
-
-    view.edit(view.model()->index(1, 3));
-    editor = view.openEditor();
-    ASSERT_NE(editor, nullptr);
-    QTest::qWait(0);
-    EXPECT_TRUE(editor->testAttribute(Qt::WA_InputMethodEnabled));
 }
 
 class FakeClipboard : public IClipboard
