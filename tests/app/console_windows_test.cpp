@@ -66,6 +66,10 @@ TEST(ConsoleWindowsTest, RedirectedStreamsGetUtf8AndTheWideArgumentsComeThrough)
     EXPECT_EQ(help.rc, 0);
     EXPECT_TRUE(utf8(help.out).startsWith(u"使い方: tarnwick list"_s)) << help.out.toStdString();
 
+    // The help names the run logs' folder as Windows users know it.
+    const ProgramRun plotHelp = runRedirected({u"help"_s, u"plot"_s});
+    EXPECT_TRUE(utf8(plotHelp.out).contains(u"%LOCALAPPDATA%\\tarnwick\\plot-runs.tsv"_s)) << plotHelp.out.toStdString();
+
     const ProgramRun usage = runRedirected({u"list"_s, u"--bogus"_s});
     EXPECT_EQ(usage.rc, 2);
     EXPECT_TRUE(utf8(usage.err).startsWith(u"tarnwick: オプション --bogus はありません\n"_s)) << usage.err.toStdString();
