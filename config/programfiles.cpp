@@ -1,14 +1,15 @@
 #include "config/programfiles.h"
 
-#include <QDir>
+#include "programfiles_platform.h"
 #include "safefile.h"
+#include "userfolders.h"
 #include "writeguard.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace tarnwick {
 
@@ -24,24 +25,6 @@ QString withoutExtension(const QString& path)
 {
     const qsizetype dot = path.lastIndexOf(u'.');
     return dot > lastSeparator(path) ? path.left(dot) : path;
-}
-
-bool usableBesideProgram(const QString& folder)
-{
-    const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const QString real = info.canonicalFilePath();
-    if (real.isEmpty() || real == u"/usr" || real.startsWith(QStringLiteral("/usr/")))
-        return false;
-    // access() asks the kernel, so ACLs and read-only mounts count too.
-    return ::access(QFile::encodeName(real).constData(), W_OK | X_OK) == 0;
-}
-
-QString userConfigFolder()
-{
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return QDir::cleanPath(base) + QStringLiteral("/tarnwick/");
 }
 
 void copyIfMissing(const QString& from, const QString& to)
@@ -84,7 +67,7 @@ QString definitionFilePath(const QString& programPath)
 QString programFilesFolder(const QString& programPath)
 {
     const QString folder = programFolder(programPath);
-    return usableBesideProgram(folder) ? folder : userConfigFolder();
+    return usableBesideProgram(folder) ? folder : userfolders::configFolder();
 }
 
 QString preparedProgramPath(const QString& programPath)

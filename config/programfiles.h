@@ -19,10 +19,12 @@ QString definitionFilePath(const QString& programPath);
 
 // The folder the settings and definition files are used from, with a trailing
 // separator: the program's folder where this user may write there, otherwise
-// $XDG_CONFIG_HOME/tarnwick/ (~/.config/tarnwick/ when that is unset, empty or
-// relative). Folders under /usr hold installed programs and never count as
-// writable, so that root does not leave settings beside /usr/bin/tarnwick.
-// Looks only; creates nothing.
+// the user's folder of userfolders::configFolder() ($XDG_CONFIG_HOME/tarnwick/,
+// on Windows %APPDATA%\tarnwick\). On Linux folders under /usr hold
+// installed programs and never count as writable, so that root does not
+// leave settings beside /usr/bin/tarnwick; there it looks only. On Windows
+// only a file made can tell (a folder's access list decides, as in Program
+// Files): a probe file is made there and removed at once.
 QString programFilesFolder(const QString& programPath);
 
 // The program path the configuration files are to be named after: the path

@@ -1,5 +1,6 @@
 #include "config/textfile.h"
 
+#include "config/codepage.h"
 #include "config/safefile.h"
 #include "config/writeguard.h"
 
@@ -12,9 +13,6 @@
 namespace tarnwick {
 
 namespace {
-
-// Qt reaches CP932 through ICU (windows-31j: 0x5C is the backslash, 0x8160 is U+FF5E).
-constexpr const char* kCp932 = "CP932";
 
 // Stateless: a truncated sequence at the end counts as an error instead of
 // waiting for more input. ConvertInitialBom: we strip the BOM ourselves, a
@@ -31,26 +29,15 @@ QByteArray withBom(QByteArrayView bom, const QByteArray& body)
     return bom.toByteArray() + body;
 }
 
-QStringDecoder cp932Decoder()
-{
-    QStringDecoder decoder(kCp932, kDecodeFlags);
-    if (!decoder.isValid())
-        throw std::runtime_error("CP932 text conversion is not available (Qt built without ICU)");
-    return decoder;
-}
-
-// nullopt when the text has a character CP932 cannot carry. The decode check
-// also catches any silent best-fit substitution.
+// nullopt when the text has a character the code page cannot carry. The
+// decode check also catches any silent best-fit substitution.
 std::optional<QByteArray> encodeCp932(const QString& text)
 {
-    QStringEncoder encoder(kCp932, QStringConverter::Flag::Stateless);
-    if (!encoder.isValid())
-        throw std::runtime_error("CP932 text conversion is not available (Qt built without ICU)");
-    QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
+    std::optional<QByteArray> bytes = codepage::encode(text);
+    if (!bytes)
         return std::nullopt;
-    QStringDecoder decoder = cp932Decoder();
-    if (decoder.decode(bytes) != text || decoder.hasError())
+    const codepage::Decoded back = codepage::decode(*bytes);
+    if (back.error || back.text != text)
         return std::nullopt;
     return bytes;
 }
@@ -117,9 +104,8 @@ TextFile decodeText(const QByteArray& bytes)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return {text, TextEncoding::Utf8, false, bytes};
-    QStringDecoder cp932 = cp932Decoder();
-    const QString cp932Text = cp932.decode(bytes);
-    return {cp932Text, TextEncoding::Cp932, cp932.hasError(), bytes};
+    const codepage::Decoded cp932 = codepage::decode(bytes);
+    return {cp932.text, TextEncoding::Cp932, cp932.error, bytes};
 }
 
 bool hasLoneSurrogate(QStringView text)
@@ -192,10 +178,9 @@ QList<PreviousLine> cp932PreviousLines(QByteArrayView previous)
 {
     QList<PreviousLine> lines;
     const QList<QByteArrayView> byteLines = splitByteLines(previous);
-    QStringDecoder whole = cp932Decoder();
-    const QString text = whole.decode(previous);
-    if (!whole.hasError()) {
-        const QList<TextLine> textLines = splitLinesKeepingEnds(text);
+    const codepage::Decoded whole = codepage::decode(previous);
+    if (!whole.error) {
+        const QList<TextLine> textLines = splitLinesKeepingEnds(whole.text);
         if (textLines.size() == byteLines.size()) {
             for (qsizetype i = 0; i < byteLines.size(); ++i)
                 lines.append({byteLines[i], textLines[i].content});
@@ -203,9 +188,8 @@ QList<PreviousLine> cp932PreviousLines(QByteArrayView previous)
         }
     }
     for (QByteArrayView line : byteLines) {
-        QStringDecoder decoder = cp932Decoder();
-        const QString lineText = decoder.decode(line);
-        lines.append({line, decoder.hasError() ? std::nullopt : std::optional(lineText)});
+        const codepage::Decoded decoded = codepage::decode(line);
+        lines.append({line, decoded.error ? std::nullopt : std::optional(decoded.text)});
     }
     return lines;
 }
@@ -359,7 +343,7 @@ TextFile readTextFile(const QString& path)
     // Such a file is left alone: reading it as it is would lose its bytes
     // at the next write.
     if (decoded.undecodable)
-        throw ConfigFileError::cannotRead(path, QStringLiteral("UTF-8 でも CP932 でもない文字があります"));
+        throw ConfigFileError::cannotRead(path, QStringLiteral("UTF-8 でも %1 でもない文字があります").arg(codepage::name()));
     return decoded;
 }
 

@@ -10,7 +10,8 @@
 namespace tarnwick {
 
 // How a configuration file is encoded on disk. Files from earlier runs on
-// Japanese Windows are CP932 without a byte order mark.
+// Japanese Windows are CP932 without a byte order mark. Cp932 is the code
+// page of codepage.h: CP932 on Linux, the system's ANSI code page on Windows.
 enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Cp932 };
 
 struct TextFile {

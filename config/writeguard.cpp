@@ -1,6 +1,7 @@
 #include "writeguard.h"
 
 #include "safefile.h"
+#include "writeguard_platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,84 +9,20 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace writeguard {
 namespace {
 
+using platform::Look;
+
 // Enough for any run of 999 comments a real drawing begins with.
 constexpr qsizetype kHeadBytes = 64 * 1024;
-
-Refusal::Why kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return Refusal::Folder;
-    if (S_ISFIFO(mode))
-        return Refusal::Pipe;
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return Refusal::Device;
-    if (S_ISSOCK(mode))
-        return Refusal::Socket;
-    return Refusal::NotRegularFile;
-}
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // The system's error in Japanese where it is a common one.
 QString japaneseSystem(const Refusal& r)
 {
     const QString japanese = safefile::japaneseSystemReason(r.error);
     return r.error != 0 && !japanese.isEmpty() ? japanese : r.subject;
-}
-
-bool statOf(const QString& path, struct stat* st)
-{
-    return ::stat(QFile::encodeName(path).constData(), st) == 0;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The file's first bytes; opened without blocking, so that a file that
-// became a pipe since it was looked at cannot hang the check.
-bool headOf(const QString& path, QByteArray* head, bool* complete, int* error)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        *error = errno;
-        return false;
-    }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!ok)
-        *error = EINVAL;
-    if (ok) {
-        head->resize(kHeadBytes);
-        qsizetype got = 0;
-        while (got < kHeadBytes) {
-            const ssize_t n = ::read(fd, head->data() + got, size_t(kHeadBytes - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = n == 0;
-                *error = errno;
-                break;
-            }
-            got += n;
-        }
-        head->resize(got);
-        *complete = got < kHeadBytes || st.st_size <= kHeadBytes;
-    }
-    ::close(fd);
-    return ok;
 }
 
 // The path with its folder's links resolved and the name kept as it is.
@@ -235,50 +172,54 @@ std::optional<QString> check(const QString& given, const Options& options, Refus
     const QString path = QFileInfo(given).absoluteFilePath();
     const auto mayReplace = [&](const QString& file) {
         for (const QString& allowed : options.mayReplace) {
-            if (!allowed.isEmpty() && placeOf(QFileInfo(allowed).absoluteFilePath()) == file)
+            if (!allowed.isEmpty() && platform::samePlace(placeOf(QFileInfo(allowed).absoluteFilePath()), file))
                 return true;
         }
         return false;
     };
     const bool namedAllowed = mayReplace(placeOf(path));
-    if (!namedAllowed && hasDrawingName(path))
-        return refuse(Refusal::DrawingName, QStringLiteral(".") + QFileInfo(path).suffix());
+    // The name the system opens: Windows drops dots and blanks at the end.
+    const QString opened = platform::nameAsOpened(path);
+    if (!namedAllowed && hasDrawingName(opened))
+        return refuse(Refusal::DrawingName, QStringLiteral(".") + QFileInfo(opened).suffix());
 
-    struct stat link {};
-    if (::lstat(QFile::encodeName(path).constData(), &link) != 0) {
-        if (const int e = errno; e != ENOENT)
-            return refuse(Refusal::SystemError, systemReason(e), false, e);
+    const Look link = platform::lookAt(path, false);
+    if (link.error != 0) {
+        if (link.error != ENOENT)
+            return refuse(Refusal::SystemError, link.reason, false, link.error);
         // A new file: its folder must be there.
-        struct stat folder {};
         const QString parent = QFileInfo(path).absolutePath();
-        if (!statOf(parent, &folder) || !S_ISDIR(folder.st_mode))
+        if (!platform::lookAt(parent, true).folder)
             return refuse(Refusal::NoFolder, parent);
         return placeOf(path);
     }
 
     QString target = placeOf(path);
-    struct stat st = link;
-    const bool isLink = S_ISLNK(link.st_mode);
+    Look st = link;
+    const bool isLink = link.isLink;
     if (isLink) {
         target = QFileInfo(path).canonicalFilePath();
-        if (target.isEmpty() || !statOf(target, &st))
+        if (target.isEmpty() || (st = platform::lookAt(target, true)).error != 0)
             return refuse(Refusal::LinkToNothing);
     }
-    if (!S_ISREG(st.st_mode))
-        return refuse(kindOf(st.st_mode), QString(), isLink);
+    if (!st.regular)
+        return refuse(st.folder ? Refusal::Folder : st.kind, QString(), isLink);
     if (mayReplace(target))
         return target;
     if (isLink && hasDrawingName(target))
         return refuse(Refusal::DrawingFile, target, true);
     for (const QString& drawing : options.openDrawings) {
-        struct stat d {};
-        if (!drawing.isEmpty() && statOf(drawing, &d) && sameFile(st, d))
+        if (drawing.isEmpty())
+            continue;
+        const Look d = platform::lookAt(drawing, true);
+        if (d.error == 0 && d.regular && d.id == st.id)
             return refuse(Refusal::OpenDrawing, drawing, isLink);
     }
     QByteArray head;
     bool complete = true;
-    if (int e = 0; !headOf(target, &head, &complete, &e))
-        return refuse(Refusal::Unreadable, systemReason(e), false, e);
+    int e = 0;
+    if (QString reason; !platform::headOf(target, kHeadBytes, &head, &complete, &e, &reason))
+        return refuse(Refusal::Unreadable, reason, false, e);
     if (startsAsDrawing(head, complete))
         return refuse(Refusal::HoldsDrawing, isLink ? target : QString(), isLink);
     return target;

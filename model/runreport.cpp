@@ -1,6 +1,7 @@
 #include "runreport.h"
 
 #include "config/safefile.h"
+#include "config/userfolders.h"
 #include "config/writeguard.h"
 
 #include <QDir>
@@ -168,8 +169,5 @@ bool RunReport::appendTsv(const QString& path, QString* why) const
 
 QString RunReport::stateFilePath(const QString& fileName)
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/tarnwick/") + fileName;
+    return userfolders::stateFolder() + fileName;
 }

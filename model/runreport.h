@@ -76,7 +76,8 @@ public:
     static QString outcomeName(RunOutcome outcome);
     // 完了, 失敗, 未実行, ...: the words of the summary.
     static QString outcomeLabel(RunOutcome outcome);
-    // $XDG_STATE_HOME/tarnwick/<fileName> (default ~/.local/state/tarnwick/).
+    // $XDG_STATE_HOME/tarnwick/<fileName> (default ~/.local/state/tarnwick/);
+    // on Windows %LOCALAPPDATA%\tarnwick\<fileName>.
     static QString stateFilePath(const QString& fileName);
 
 private:

@@ -5,6 +5,7 @@
 #include "model/gridmodel.h"
 #include "model/runreport.h"
 #include "qpdfmerge.h"
+#include "setpdf_platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,9 +47,9 @@ QList<SetPdfSheet> plottedSheets(const RunReport& report, const GridModel& list,
 int pdfPageCount(const QString& path)
 {
     try {
-        return qpdfmerge::pageCount(QFile::encodeName(path).toStdString());
+        return qpdfmerge::pageCount(setpdf::qpdfFileName(path));
     } catch (const std::exception& e) {
-        throw SetPdfError(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(e.what())));
+        throw SetPdfError(QStringLiteral("%1: %2").arg(path, setpdf::qpdfText(e.what())));
     }
 }
 
@@ -80,7 +81,7 @@ int writeSetPdf(const QList<SetPdfSheet>& sheets, const QString& outPath, const 
 {
     std::vector<qpdfmerge::Source> sources;
     for (const SetPdfSheet& sheet : sheets)
-        sources.push_back({QFile::encodeName(sheet.pdfPath).toStdString(), sheet.title.toStdString()});
+        sources.push_back({setpdf::qpdfFileName(sheet.pdfPath), sheet.title.toStdString()});
     QByteArray bytes;
     int pages = 0;
     try {
@@ -89,9 +90,9 @@ int writeSetPdf(const QList<SetPdfSheet>& sheets, const QString& outPath, const 
         pages = merged.pages;
     } catch (const qpdfmerge::SourceError& e) {
         throw SetPdfError(QStringLiteral("%1: %2").arg(sheets.at(qsizetype(e.index)).pdfPath,
-                                                       QString::fromLocal8Bit(e.what())));
+                                                       setpdf::qpdfText(e.what())));
     } catch (const std::exception& e) {
-        throw SetPdfError(QString::fromLocal8Bit(e.what()));
+        throw SetPdfError(setpdf::qpdfText(e.what()));
     }
     try {
         safefile::writeFile(writeguard::require(outPath, {openDrawings, {}}), bytes);

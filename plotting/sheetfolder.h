@@ -4,9 +4,11 @@
 // "tarnwick-set-<pid>-XXXXXX" in the system's temporary folder. It goes away
 // with the run: at the end, and when the run is stopped by SIGTERM, SIGINT
 // or SIGHUP (the handler empties and removes it, then the signal ends the
-// program as it would have). Folders that runs left behind when they were
-// killed outright (their process is gone) are removed when the next one is
-// made.
+// program as it would have); on Windows by Ctrl+C, Ctrl+Break or the
+// console closing, logging off or shutting down (a console control handler,
+// after which the program ends as it would have). Folders that runs left
+// behind when they were killed outright (their process is gone) are removed
+// when the next one is made. One POSIX and one Windows twin.
 
 #include <QString>
 

@@ -1,16 +1,19 @@
 #pragma once
 
-// Ends the event loop cleanly on SIGINT and SIGTERM: the signals are blocked
-// and read from a signalfd in the loop, so no handler runs at a bad moment.
+// Ends the event loop cleanly when the host is asked to stop: on Linux
+// SIGINT and SIGTERM, blocked and read from a signalfd in the loop so that
+// no handler runs at a bad moment (quitsignals_posix.cpp); on Windows
+// Ctrl+C, Ctrl+Break, the console's closing, log-off and shut-down, from a
+// console control handler (quitsignals_windows.cpp).
 
 #include <QObject>
 
-class QSocketNotifier;
+#include <memory>
 
 namespace cadhost {
 
-// Blocks SIGINT and SIGTERM in this thread and every thread started after:
-// call first thing in main.
+// Linux: blocks SIGINT and SIGTERM in this thread and every thread started
+// after. Call first thing in main.
 void blockQuitSignals();
 
 class QuitOnSignals : public QObject
@@ -19,12 +22,12 @@ class QuitOnSignals : public QObject
 public:
     explicit QuitOnSignals(QObject* parent = nullptr);
     ~QuitOnSignals() override;
-    bool isValid() const { return m_fd >= 0; }
+    bool isValid() const { return m_valid; }
 
 private:
-    void readSignal();
-    int m_fd = -1;
-    QSocketNotifier* m_notifier = nullptr;
+    struct Watch;
+    std::unique_ptr<Watch> m_watch;
+    bool m_valid = false;
 };
 
 } // namespace cadhost

@@ -1,9 +1,8 @@
 #include "dxftext.h"
 
-#include <QByteArray>
+#include "dxfcodepage.h"
 
-#include <cerrno>
-#include <iconv.h>
+#include <QByteArray>
 
 using namespace Qt::StringLiterals;
 
@@ -134,20 +133,16 @@ DxfTextDecoder::DxfTextDecoder(const QString& encodingName)
         m_utf8 = true;
         return;
     }
-    const iconv_t cd = iconv_open("UTF-8", m_name.toLatin1().constData());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    auto codePage = std::make_unique<dxfcodepage::Decoder>(m_name);
+    if (!codePage->isValid()) {
         // Without a converter Latin-1 at least keeps ASCII right and loses no byte.
         m_name = u"ISO-8859-1"_s;
         return;
     }
-    m_iconv = cd;
+    m_codePage = std::move(codePage);
 }
 
-DxfTextDecoder::~DxfTextDecoder()
-{
-    if (m_iconv)
-        iconv_close(static_cast<iconv_t>(m_iconv));
-}
+DxfTextDecoder::~DxfTextDecoder() = default;
 
 QString DxfTextDecoder::decode(std::string_view raw)
 {
@@ -163,43 +158,7 @@ QString DxfTextDecoder::convert(std::string_view raw)
     const auto size = static_cast<qsizetype>(raw.size());
     if (m_utf8)
         return QString::fromUtf8(raw.data(), size);
-    if (!m_iconv || isAscii(raw))
+    if (!m_codePage || isAscii(raw))
         return QString::fromLatin1(raw.data(), size);
-
-    const auto cd = static_cast<iconv_t>(m_iconv);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    QByteArray out;
-    out.resize(size * 3 + 16);
-    char* in = const_cast<char*>(raw.data());
-    size_t inLeft = raw.size();
-    char* dst = out.data();
-    size_t dstLeft = static_cast<size_t>(out.size());
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &dst, &dstLeft) != static_cast<size_t>(-1))
-            break;
-        if (errno == E2BIG) {
-            const qsizetype used = dst - out.data();
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            dstLeft = static_cast<size_t>(out.size() - used);
-            continue;
-        }
-        // EILSEQ or EINVAL (cut multibyte character): mark it and go on.
-        if (dstLeft < 3) {
-            const qsizetype used = dst - out.data();
-            out.resize(out.size() + 16);
-            dst = out.data() + used;
-            dstLeft = static_cast<size_t>(out.size() - used);
-        }
-        static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-        for (int i = 0; i < 3; ++i)
-            *dst++ = kReplacement[i];
-        dstLeft -= 3;
-        ++in;
-        --inLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
-    out.truncate(dst - out.data());
-    return QString::fromUtf8(out);
+    return m_codePage->decode(raw);
 }

@@ -5,7 +5,13 @@
 
 #include <QString>
 #include <QStringView>
+
+#include <memory>
 #include <string_view>
+
+namespace dxfcodepage {
+class Decoder;
+}
 
 // The iconv name of the encoding a drawing's strings are stored in: "UTF-8"
 // from R2007 (AC1021) on, else the one named by $DWGCODEPAGE ("CP932" for
@@ -40,5 +46,5 @@ private:
 
     QString m_name;
     bool m_utf8 = false;
-    void* m_iconv = nullptr; // iconv_t, kept out of the header
+    std::unique_ptr<dxfcodepage::Decoder> m_codePage; // none for UTF-8 and Latin-1
 };

@@ -1,51 +1,29 @@
 #include "dxfwriter.h"
 
+#include "dxfcodepage.h"
 #include "dxfreader.h"
 #include "dxftext.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <iconv.h>
 #include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// One character at a time through iconv: a character the code page lacks,
-// or one that does not come back as itself, gives no bytes.
+// One character at a time through the code page: a character the code page
+// lacks, or one that does not come back as itself, gives no bytes.
 class CodePageEncoder
 {
 public:
-    explicit CodePageEncoder(const QString& encodingName)
-        : m_name(encodingName.toLatin1()), m_decoder(encodingName)
-    {
-        m_iconv = iconv_open(m_name.constData(), "UTF-8");
-    }
-    ~CodePageEncoder()
-    {
-        if (m_iconv != reinterpret_cast<iconv_t>(-1))
-            iconv_close(m_iconv);
-    }
-    CodePageEncoder(const CodePageEncoder&) = delete;
-    CodePageEncoder& operator=(const CodePageEncoder&) = delete;
+    explicit CodePageEncoder(const QString& encodingName) : m_encoder(encodingName), m_decoder(encodingName) {}
 
     // The bytes of one character, empty when the code page cannot hold it.
     QByteArray encode(char32_t ucs4)
     {
-        if (m_iconv == reinterpret_cast<iconv_t>(-1))
+        const QByteArray bytes = m_encoder.encode(ucs4);
+        if (bytes.isEmpty())
             return {};
-        QByteArray in = QString::fromUcs4(&ucs4, 1).toUtf8();
-        char out[16];
-        char* src = in.data();
-        size_t srcLeft = size_t(in.size());
-        char* dst = out;
-        size_t dstLeft = sizeof out;
-        iconv(m_iconv, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(m_iconv, &src, &srcLeft, &dst, &dstLeft) == size_t(-1)
-            || iconv(m_iconv, nullptr, nullptr, &dst, &dstLeft) == size_t(-1))
-            return {};
-        QByteArray bytes(out, dst - out);
         // Some code pages map two characters to one code: keep only exact ones.
         if (m_decoder.decode(std::string_view(bytes.constData(), size_t(bytes.size())))
             != QString::fromUcs4(&ucs4, 1))
@@ -54,9 +32,8 @@ public:
     }
 
 private:
-    QByteArray m_name;
+    dxfcodepage::Encoder m_encoder;
     DxfTextDecoder m_decoder;
-    iconv_t m_iconv;
 };
 
 bool isHex(QChar c)

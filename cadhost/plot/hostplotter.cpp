@@ -2,6 +2,7 @@
 
 #include "cupsjob.h"
 #include "dxfgeometry.h"
+#include "fileprobe.h"
 #include "pdfplot.h"
 
 #include "cadhost/model/drawingmodel.h"
@@ -18,7 +19,6 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
-#include <sys/stat.h>
 #include <vector>
 
 namespace cadplot {
@@ -103,13 +103,6 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
         *error = QStringLiteral("cannot write %1").arg(e.message());
         return false;
     }
-}
-
-// A name no file or link has yet.
-bool taken(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 // Qt's CUPS printer support is not documented as thread-safe, and the host
@@ -510,7 +503,7 @@ QString HostPlotter::keepCopy(const cad::Document& doc, const QByteArray& pdf, Q
     QString path;
     for (int n = 1;; ++n) {
         path = dir.filePath(QStringLiteral("%1-%2.pdf").arg(base).arg(n));
-        if (!taken(path))
+        if (!nameTaken(path))
             break;
     }
     return writeWhole(path, pdf, error) ? path : QString();
@@ -532,8 +525,7 @@ bool HostPlotter::record(const cad::Document& doc, const cadcmd::PageSetup& setu
         line.append(oneField(f));
     const QString path = QDir(m_options.plotFolder).filePath(QStringLiteral("plots.tsv"));
     // Opening a pipe put in its place would wait for a reader.
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (holdsNoRegularFile(path)) {
         *error = QStringLiteral("%1 is not a regular file").arg(path);
         return false;
     }

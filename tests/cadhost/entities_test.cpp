@@ -68,9 +68,10 @@ bool sameSegment(const Segment& a, const Segment& b, double tol)
 std::string text(const std::vector<Segment>& segments)
 {
     std::string s;
+    // Appended piece by piece: "(" + std::string&& trips a false -Wrestrict of GCC 12 at -O3.
     for (const Segment& x : segments)
-        s += "(" + std::to_string(x[0]) + "," + std::to_string(x[1]) + ")-(" + std::to_string(x[2]) + ","
-             + std::to_string(x[3]) + ") ";
+        s.append("(").append(std::to_string(x[0])).append(",").append(std::to_string(x[1])).append(")-(")
+            .append(std::to_string(x[2])).append(",").append(std::to_string(x[3])).append(") ");
     return s;
 }
 

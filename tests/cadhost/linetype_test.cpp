@@ -50,8 +50,9 @@ std::string text(const std::vector<Dash>& dashes)
     std::string s;
     for (const Dash& dash : dashes) {
         s += "{";
+        // Appended piece by piece: "(" + std::string&& trips a false -Wrestrict of GCC 12 at -O3.
         for (const QPointF& p : dash)
-            s += "(" + std::to_string(p.x()) + "," + std::to_string(p.y()) + ")";
+            s.append("(").append(std::to_string(p.x())).append(",").append(std::to_string(p.y())).append(")");
         s += "} ";
     }
     return s;

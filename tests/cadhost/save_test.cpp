@@ -21,7 +21,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -216,10 +218,15 @@ TEST_F(SaveFixture, RefusedSavesLeaveTheFileAsItWas)
     }
     auto generated = m_model.addDocument(m_dir.filePath(u"made-up.dxf"_s));
     const QByteArray byHandBytes = fileBytes(byHand->path);
-    // Reading a FIFO where the file was would wait for a writer forever.
+    // Reading a FIFO where the file was would wait for a writer forever
+    // (Windows: a folder put in its place).
     auto fifo = open("cp932_r2000.dxf");
     ASSERT_TRUE(QFile::remove(fifo->path));
+#ifdef _WIN32
+    ASSERT_TRUE(QDir().mkdir(fifo->path));
+#else
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo->path).constData(), 0600), 0);
+#endif
 
     struct Refusal
     {
@@ -292,17 +299,21 @@ TEST(DxfEncodeText, ReadsBackAsWritten)
 
 namespace {
 
+#ifndef _WIN32 // POSIX permission bits: Linux only
 mode_t modeOf(const QString& path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+#endif
+
 QStringList filesIn(const QString& dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+#ifndef _WIN32 // POSIX permission bits: Linux only
 TEST_F(SaveFixture, TheBakTakesTheDrawingsPermissionBits)
 {
     for (const mode_t mode : {0600, 0640, 0644, 0660}) {
@@ -323,6 +334,7 @@ TEST_F(SaveFixture, TheBakTakesTheDrawingsPermissionBits)
         m_model.closeDocument(indexOf(doc));
     }
 }
+#endif
 
 // A save that fails once its .bak is written puts the .bak that was there
 // back (or removes the new one), so both files are as they were.
@@ -459,6 +471,7 @@ TEST_F(SaveFixture, ADrawingOpenedThroughALinkIsSavedWhereTheLinkPoints)
     EXPECT_EQ(filesIn(real), QStringList{u"titles_r2018.dxf"_s});
 }
 
+#ifndef _WIN32 // POSIX owners: Linux only
 TEST_F(SaveFixture, TheSavedDrawingKeepsItsOwner)
 {
     if (::geteuid() != 0)
@@ -472,6 +485,7 @@ TEST_F(SaveFixture, TheSavedDrawingKeepsItsOwner)
     EXPECT_EQ(st.st_uid, 65534u);
     EXPECT_EQ(st.st_gid, 65534u);
 }
+#endif
 
 // A save writes the values as they were when it started; one written while
 // it runs is left for the next save, not lost and not taken as saved.

@@ -96,6 +96,8 @@ TEST_F(ProgramFilesFolder, WritableProgramFolderIsUsedAndNothingIsCopied)
     EXPECT_FALSE(QFileInfo::exists(xdg()));
 }
 
+#ifndef _WIN32
+// XDG folders and /usr are the POSIX edition's.
 constexpr QFileDevice::Permissions kGroupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup
     | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
@@ -127,6 +129,33 @@ TEST_F(ProgramFilesFolder, UserFolderFollowsXdgConfigHome)
         QDir(c.folder).removeRecursively();
     }
 }
+
+#else
+// The Windows edition: %APPDATA%\tarnwick\ (Wine sets APPDATA as Windows
+// does), and a probe that leaves nothing behind.
+TEST_F(ProgramFilesFolder, UserFolderIsTheRoamingApplicationData)
+{
+    const QString appData = qEnvironmentVariable("APPDATA");
+    ASSERT_FALSE(appData.isEmpty());
+    const QString folder = QDir::fromNativeSeparators(appData) + QStringLiteral("/tarnwick/");
+    // A folder that is not there takes no file either.
+    const QString program = QStringLiteral("C:/no-such-folder-of-tarnwick/Tarnwick.exe");
+    EXPECT_EQ(programFilesFolder(program).compare(folder, Qt::CaseInsensitive), 0) << programFilesFolder(program).toStdString();
+    const bool existed = QFileInfo::exists(folder);
+    EXPECT_EQ(preparedProgramPath(program).compare(folder + QStringLiteral("Tarnwick.exe"), Qt::CaseInsensitive), 0);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    if (!existed)
+        QDir(folder).removeRecursively();
+}
+
+TEST_F(ProgramFilesFolder, TheWritableProbeLeavesNothingBehind)
+{
+    const QDir prog(path(QStringLiteral("prog")));
+    const QStringList before = prog.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(programFilesFolder(program()), path(QStringLiteral("prog/")));
+    EXPECT_EQ(prog.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+}
+#endif
 
 TEST_F(ProgramFilesFolder, ReadOnlyProgramFolderCopiesOnFirstRunAsUnprivilegedUser)
 {

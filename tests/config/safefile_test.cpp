@@ -2,77 +2,24 @@
 
 #include "config/safefile.h"
 
+#include "safefile_testing.h"
+#include "smalldisk.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstring>
 
 using safefile::Stage;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using namespace safefiletesting;
 
-void put(const QString& path, const QByteArray& bytes, mode_t mode = 0644)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-    f.close();
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-}
-
-class SafeFile : public ::testing::Test
-{
-protected:
-    void TearDown() override { safefile::setFaultForTests(nullptr); }
-    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
-    QTemporaryDir dir;
-};
-
-TEST_F(SafeFile, ReplacesTheFileAndKeepsItsPermissionBits)
-{
-    const QString f = path("drawing.dxf");
-    put(f, "old contents", 0600);
-    safefile::writeFile(f, "new");
-    EXPECT_EQ(readAll(f), "new");
-    EXPECT_EQ(safefile::permissionsOf(f), std::optional<mode_t>(0600));
-    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("drawing.dxf")}); // no temporary left
-
-    const QString bak = path("drawing.bak");
-    safefile::writeFile(bak, "old contents", {.mode = safefile::permissionsOf(f)});
-    EXPECT_EQ(safefile::permissionsOf(bak), std::optional<mode_t>(0600));
-}
-
-TEST_F(SafeFile, FollowsALinkToTheFile)
-{
-    const QString target = path("target.txt");
-    put(target, "old");
-    const QString link = path("link.txt");
-    ASSERT_TRUE(QFile::link(target, link));
-    safefile::writeFile(link, "new");
-    EXPECT_EQ(readAll(target), "new");
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-}
-
-// Each step that can fail leaves the old bytes and no temporary file, and
-// names the file and the reason.
 TEST_F(SafeFile, AFailureAtAnyStepLeavesTheOldFileWhole)
 {
     for (const Stage stage : {Stage::Open, Stage::Write, Stage::Sync, Stage::Rename}) {
@@ -114,17 +61,6 @@ TEST_F(SafeFile, AWriteAbandonedBeforeTheReplaceLeavesTheOldFile)
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("drawing.dxf")});
 }
 
-TEST_F(SafeFile, RefusesToReplaceWhatIsNoRegularFile)
-{
-    const QString fifo = path("pipe");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
-    EXPECT_THROW(safefile::writeFile(fifo, "x"), safefile::WriteError);
-    EXPECT_THROW(safefile::appendToFile(fifo, "x"), safefile::WriteError);
-    EXPECT_THROW(safefile::writeFile(dir.path(), "x"), safefile::WriteError);
-}
-
-// A folder that takes no new file: the file is rewritten in place, and a
-// failure there still leaves the old bytes.
 TEST_F(SafeFile, InPlaceFallbackWhenTheFolderTakesNoNewFile)
 {
     const QString f = path("config.tsv");
@@ -165,15 +101,10 @@ TEST_F(SafeFile, AFailedAppendLeavesNoHalfLine)
 // that buffered writers lose.
 TEST_F(SafeFile, AFullDiskIsReportedAndTheOldFileStays)
 {
-    const QString mnt = path("small");
-    ASSERT_TRUE(QDir().mkdir(mnt));
-    if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount
-    {
-        QByteArray at;
-        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
-    } unmount{QFile::encodeName(mnt)};
+    const SmallDisk disk(path("small"));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString mnt = disk.path();
 
     const QString f = mnt + QStringLiteral("/drawing.dxf");
     const QByteArray old(6000, 'o');

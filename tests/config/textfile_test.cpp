@@ -1,6 +1,7 @@
 #include "config/profile.h"
 #include "config/textfile.h"
 
+#include "fsobjects.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -151,9 +152,10 @@ TEST_F(TextFileIo, ADrawingIsNeverWrittenAsASettingFile)
         f.write(dxf);
     }
     const QString link = path(QStringLiteral("tarnwick.ini"));
-    ASSERT_TRUE(QFile::link(drawing, link));
+    // Where no symbolic link can be made (Wine), the drawing's own name is checked alone.
+    const bool linked = fsobjects::makeSymlink(drawing, link);
     const QStringList reasons = {QStringLiteral("図面の名前です (.dxf)"), QStringLiteral("図面 %1 へのリンクです").arg(drawing)};
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < (linked ? 2 : 1); ++i) {
         const QString& file = i == 0 ? drawing : link;
         try {
             writeTextFile(file, QStringLiteral("[Plot]\n"), TextEncoding::Utf8);

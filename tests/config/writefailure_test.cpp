@@ -5,6 +5,7 @@
 #include "config/safefile.h"
 #include "config/settings.h"
 
+#include "smalldisk.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <sys/mount.h>
 
 using namespace tarnwick;
 using namespace testfiles;
@@ -167,14 +167,10 @@ TEST_F(WriteFailure, InPlaceWriteWhenTheFolderTakesNoNewFile)
 // keeps to itself until it is closed.
 TEST_F(WriteFailure, AFullDiskLeavesThePreviousFile)
 {
-    const QString mnt = path(QStringLiteral("small"));
-    ASSERT_TRUE(QDir().mkdir(mnt));
-    if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        QByteArray at;
-        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
-    } unmount{QFile::encodeName(mnt)};
+    const SmallDisk disk(path(QStringLiteral("small")));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString mnt = disk.path();
 
     const QString settingsFile = mnt + QStringLiteral("/tarnwickini");
     const QString definitionFile = mnt + QStringLiteral("/tarnwick.tsv");

@@ -4,6 +4,7 @@
 #include "../common/qtprinters.h"
 #include "config/safefile.h"
 #include "config/writeguard.h"
+#include "fsobjects.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,7 +44,7 @@ QString made(const QString& dir, const char* name, const QByteArray& bytes)
 
 QString linked(const QString& dir, const char* to, const char* name)
 {
-    QFile::link(dir + u'/' + QLatin1String(to), dir + u'/' + QLatin1String(name));
+    fsobjects::makeSymlink(dir + u'/' + QLatin1String(to), dir + u'/' + QLatin1String(name));
     return dir + u'/' + QLatin1String(name);
 }
 
@@ -90,8 +89,7 @@ TEST(WriteGuard, RefusesEveryFileThatIsOrLeadsToADrawing)
          R{R::DrawingFile, QStringLiteral("%1/A-101.dxf"), true}},
         {"a hard link of the open drawing",
          [](const QString& d) {
-             ::link(QFile::encodeName(d + QStringLiteral("/A-101.dxf")).constData(),
-                    QFile::encodeName(d + QStringLiteral("/same.pdf")).constData());
+             fsobjects::makeHardLink(d + QStringLiteral("/A-101.dxf"), d + QStringLiteral("/same.pdf"));
              return d + QStringLiteral("/same.pdf");
          },
          R{R::OpenDrawing, QStringLiteral("%1/A-101.dxf")}},
@@ -101,13 +99,13 @@ TEST(WriteGuard, RefusesEveryFileThatIsOrLeadsToADrawing)
          R{R::HoldsDrawing, QStringLiteral("%1/a.pdf"), true}},
         {"a pipe",
          [](const QString& d) {
-             ::mkfifo(QFile::encodeName(d + QStringLiteral("/pipe.pdf")).constData(), 0600);
+             fsobjects::makePipe(d + QStringLiteral("/pipe.pdf"));
              return d + QStringLiteral("/pipe.pdf");
          },
          R{R::Pipe}},
         {"a link to a pipe", [](const QString& d) { return linked(d, "pipe.pdf", "to-pipe.pdf"); },
          R{R::Pipe, {}, true}},
-        {"a device", [](const QString&) { return QStringLiteral("/dev/null"); }, R{R::Device}},
+        {"a device", [](const QString&) { return fsobjects::deviceFile(); }, R{R::Device}},
         {"a folder", [](const QString& d) { return d; }, R{R::Folder}},
         {"a link to nothing", [](const QString& d) { return linked(d, "gone.pdf", "dangling.pdf"); },
          R{R::LinkToNothing}},
@@ -120,8 +118,15 @@ TEST(WriteGuard, RefusesEveryFileThatIsOrLeadsToADrawing)
     const QString drawing = dir.filePath(QStringLiteral("A-101.dxf"));
     put(drawing, kDxf);
     const writeguard::Options open{{drawing}, {}};
+    // Windows has no pipes among its files, and under Wine no symbolic
+    // links: the cases that need them are left out there.
+    const bool pipes = fsobjects::makePipe(dir.filePath(QStringLiteral("probe-pipe")));
+    const bool links = fsobjects::makeSymlink(drawing, dir.filePath(QStringLiteral("probe-link")));
     for (const Target& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto needs = [&c](const char* what) { return QByteArray(c.name).contains(what); };
+        if ((!pipes && needs("pipe")) || (!links && (needs("a link") || needs("linked"))))
+            continue;
         const QString path = c.make(dir.path());
         R refusal;
         const std::optional<QString> target = writeguard::check(path, open, &refusal);
@@ -151,10 +156,7 @@ TEST(WriteGuard, ALinkIsCheckedAsTheFileItLeadsTo)
     QTemporaryDir dir;
     const QString old = dir.filePath(QStringLiteral("old.pdf"));
     put(old, "%PDF-1.4\n");
-    const QString link = dir.filePath(QStringLiteral("latest.pdf"));
-    ASSERT_TRUE(QFile::link(old, link));
     R reason;
-    EXPECT_EQ(writeguard::check(link, {}, &reason), std::optional<QString>(old)) << reason.subject.toStdString();
     // A relative name is taken from the current folder.
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
@@ -162,6 +164,10 @@ TEST(WriteGuard, ALinkIsCheckedAsTheFileItLeadsTo)
               std::optional<QString>(dir.filePath(QStringLiteral("new.pdf"))));
     EXPECT_FALSE(writeguard::check(QStringLiteral("new.dxf"), {}, &reason));
     QDir::setCurrent(before);
+    const QString link = dir.filePath(QStringLiteral("latest.pdf"));
+    if (!fsobjects::makeSymlink(old, link))
+        GTEST_SKIP() << "no symbolic links here (Wine makes none)";
+    EXPECT_EQ(writeguard::check(link, {}, &reason), std::optional<QString>(old)) << reason.subject.toStdString();
 }
 
 TEST(WriteGuard, ASaveReplacesItsOwnDrawingAndBackupAndNothingElse)
@@ -180,7 +186,8 @@ TEST(WriteGuard, ASaveReplacesItsOwnDrawingAndBackupAndNothingElse)
     EXPECT_FALSE(writeguard::check(other, save, &reason));
     // A .bak that is a link to another drawing would replace that drawing.
     ASSERT_TRUE(QFile::remove(backup));
-    ASSERT_TRUE(QFile::link(other, backup));
+    if (!fsobjects::makeSymlink(other, backup))
+        GTEST_SKIP() << "no symbolic links here (Wine makes none)";
     EXPECT_FALSE(writeguard::check(backup, save, &reason));
     EXPECT_EQ(reason, (R{R::DrawingFile, other, true}));
 }

@@ -99,6 +99,33 @@ TEST(DxfText, UndecodableBytesBecomeReplacementCharacters)
     EXPECT_EQ(utf8.decode(std::string_view("a\0b", 3)), u"a\uFFFDb"); // as an escaped U+0000
 }
 
+// The bytes a code page leaves undefined read as glibc's iconv reads them
+// (measured with iconv -f CPxxx), also where Windows' own tables give them
+// a character: holes of the ANSI code pages, 932's lone bytes in private use.
+TEST(DxfText, UndefinedBytesOfACodePageReadAsIconvReadsThem)
+{
+    struct Case
+    {
+        const char16_t* encoding;
+        const char* raw;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {u"CP1252", "a\x81" "b\x8d\x8f\x90\x9d", u"a\uFFFDb\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {u"CP1252", "\x80\xa0\xff", u"\u20AC\u00A0\u00FF"},
+        {u"CP1250", "\x81\x8d\x90", u"\uFFFD\u0164\uFFFD"},
+        {u"CP932", "\x80|\xa0|\xfd|\xfe|\xff", u"\uFFFD|\uFFFD|\uFFFD|\uFFFD|\uFFFD"},
+        {u"CP932", "\xf0\x40\x87\x40\xa1", u"\uE000\u2460\uFF61"}, // user area, NEC row 13, half-width kana
+        {u"CP936", "\x80\xa1\xa1", u"\u20AC\u3000"},
+        {u"CP950", "\x80", u"\u0080"},
+        {u"CP949", "\x80", u"\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        DxfTextDecoder decoder(QString::fromUtf16(c.encoding));
+        EXPECT_EQ(decoder.decode(c.raw), QString::fromUtf16(c.text)) << QString::fromUtf16(c.encoding).toStdString();
+    }
+}
+
 TEST(DxfText, UnknownEncodingFallsBackToLatin1)
 {
     DxfTextDecoder decoder(u"NO-SUCH-ENCODING"_s);

@@ -4,6 +4,9 @@
 #include "config/safefile.h"
 #include "model/runreport.h"
 
+#include "../config/fsobjects.h"
+#include "../config/smalldisk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,7 +15,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/mount.h>
 
 namespace {
 
@@ -88,10 +90,11 @@ TEST_F(RunLog, ALogThatLeadsToADrawingIsNotTouched)
     }
     const QByteArray before = readAll(drawing);
     const QString log = dir.filePath(u"plot-runs.tsv"_s);
-    ASSERT_TRUE(QFile::link(drawing, log));
+    // Where no symbolic link can be made (Wine), the drawing's own name is checked alone.
+    const bool linked = fsobjects::makeSymlink(drawing, log);
     const QString reasons[] = {u"図面 %1 へのリンクです"_s.arg(drawing), u"図面の名前です (.dxf)"_s};
-    int i = 0;
-    for (const QString& path : {log, drawing}) {
+    int i = linked ? 0 : 1;
+    for (const QString& path : linked ? QStringList{log, drawing} : QStringList{drawing}) {
         QString why;
         EXPECT_FALSE(reportOf(2).appendTsv(path, &why));
         EXPECT_EQ(why, reasons[i++]);
@@ -102,14 +105,10 @@ TEST_F(RunLog, ALogThatLeadsToADrawingIsNotTouched)
 // A disk full to the last block, where a tmpfs can be mounted (root).
 TEST_F(RunLog, AFullDiskLeavesNoHalfLine)
 {
-    const QString mnt = dir.filePath(u"small"_s);
-    ASSERT_TRUE(QDir().mkdir(mnt));
-    if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        QByteArray at;
-        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
-    } unmount{QFile::encodeName(mnt)};
+    const SmallDisk disk(dir.filePath(u"small"_s));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString mnt = disk.path();
 
     const QString log = mnt + u"/plot-runs.tsv"_s;
     ASSERT_TRUE(reportOf(2).appendTsv(log));
@@ -166,6 +165,27 @@ TEST(RunReportWords, PeopleReadJapaneseOutcomesAndTheRecordKeepsTheDocumentedWor
         EXPECT_EQ(recorded[i].section(u'\t', 3, 3), QLatin1String(cases[i].name));
         EXPECT_EQ(text[i].section(u'\t', 1, 1), QLatin1String(cases[i].name));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Run records go to the user's state folder: XDG's on Linux (the test
+// environment sets XDG_STATE_HOME), the local application data on Windows
+// (Wine sets LOCALAPPDATA as Windows does).
+TEST(RunReportState, RecordsLieInTheUsersStateFolder)
+{
+#ifdef _WIN32
+    const QString base = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+#else
+    const QString base = qEnvironmentVariable("XDG_STATE_HOME");
+#endif
+    ASSERT_FALSE(base.isEmpty());
+    EXPECT_EQ(RunReport::stateFilePath(u"plot-runs.tsv"_s).compare(base + u"/tarnwick/plot-runs.tsv"_s,
+                                                                   Qt::CaseInsensitive),
+              0)
+        << RunReport::stateFilePath(u"plot-runs.tsv"_s).toStdString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "runstatusline.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 
 namespace {
@@ -14,13 +15,20 @@ namespace {
 using namespace Qt::StringLiterals;
 using cad::ModelBuilder;
 
+// The drawings' folder as each edition names one.
+#ifdef _WIN32
+const QString kP = u"C:/p"_s;
+#else
+const QString kP = u"/p"_s;
+#endif
+
 TEST(PlottedFile, TheFileTheHostSaysItWrote)
 {
     const struct {
         QString words, file;
     } cases[] = {
-        {u"written to /p/A-101-Model.pdf"_s, u"/p/A-101-Model.pdf"_s},
-        {u"written to /p/a b; c.pdf; not drawn: MLINE ×3"_s, u"/p/a b; c.pdf"_s},
+        {u"written to "_s + kP + u"/A-101-Model.pdf"_s, kP + u"/A-101-Model.pdf"_s},
+        {u"written to "_s + kP + u"/a b; c.pdf; not drawn: MLINE ×3"_s, kP + u"/a b; c.pdf"_s},
         {u"sent to Laser as job 12"_s, QString()},
         {u"written to relative.pdf"_s, QString()},
         {u"A.dxf on Laser"_s, QString()},
@@ -38,19 +46,19 @@ TEST(OutputFolder, OnlyWhenEveryPlotWentIntoOne)
             r.add(e);
         return r;
     };
-    const RunReportEntry a{u"A.dxf"_s, {}, RunOutcome::Done, {}, u"/p/A-Model.pdf"_s};
-    const RunReportEntry b{u"B.dxf"_s, {}, RunOutcome::Done, {}, u"/p/B-Model.pdf"_s};
+    const RunReportEntry a{u"A.dxf"_s, {}, RunOutcome::Done, {}, kP + u"/A-Model.pdf"_s};
+    const RunReportEntry b{u"B.dxf"_s, {}, RunOutcome::Done, {}, kP + u"/B-Model.pdf"_s};
     const RunReportEntry elsewhere{u"C.dxf"_s, {}, RunOutcome::Done, {}, u"/q/C-Model.pdf"_s};
     const RunReportEntry printed{u"D.dxf"_s, {}, RunOutcome::Done, u"sent to Laser as job 3"_s, {}};
     const RunReportEntry failed{u"E.dxf"_s, {}, RunOutcome::Failed, u"no paper"_s, {}};
     const RunReportEntry unticked{u"F.dxf"_s, {}, RunOutcome::Unticked, {}, {}};
-    EXPECT_EQ(outputFolder(report({a, b, unticked, failed})), u"/p"_s);
+    EXPECT_EQ(outputFolder(report({a, b, unticked, failed})), kP);
     EXPECT_EQ(outputFolder(report({a, elsewhere})), QString());
     EXPECT_EQ(outputFolder(report({a, printed})), QString());
     EXPECT_EQ(outputFolder(report({failed, unticked})), QString());
 }
 
-// Three drawings of /p/, plotted to a device whose plots go beside them.
+// Three drawings of one folder, plotted to a device whose plots go beside them.
 class PlotOutputTest : public FormFixture
 {
 protected:
@@ -58,7 +66,7 @@ protected:
     {
         ModelBuilder b;
         for (const char* name : {"A", "B", "C"})
-            b.drawing(u"/p/%1.dxf"_s.arg(QLatin1String(name)));
+            b.drawing(kP + u"/%1.dxf"_s.arg(QLatin1String(name)));
         b.activate(0);
         TForm5& f = open(b.build());
         plotter->writesBeside = {u"Laser"_s};
@@ -80,9 +88,9 @@ TEST_F(PlotOutputTest, EachLineNamesItsFileAndTheClosingMessageTheFolder)
         EXPECT_EQ(plotter->plotted.size(), 3);
         const QString report = f.StatusLine->fullText();
         for (const char* name : {"A", "B", "C"})
-            EXPECT_TRUE(report.contains(u"written to /p/%1-Model.pdf"_s.arg(QLatin1String(name))))
+            EXPECT_TRUE(report.contains(u"written to "_s + kP + u"/%1-Model.pdf"_s.arg(QLatin1String(name))))
                 << report.toStdString();
-        EXPECT_EQ(dialogs.messages, QStringList{u"印刷が終了しました．\n出力先: /p"_s});
+        EXPECT_EQ(dialogs.messages, QStringList{u"印刷が終了しました．\n出力先: "_s + QDir::toNativeSeparators(kP)});
         plotter->plotted.clear();
     }
 }

@@ -45,21 +45,32 @@ std::shared_ptr<cad::HostModel> fiveDrawings()
     return b.build();
 }
 
+// A run-on-plot file whose name LISP text must carry: a quote where the
+// file system takes one; Windows names cannot hold a quote, so there a
+// backslash-free name with parentheses and a blank.
+#ifdef _WIN32
+const QString kLispName = u"run (x).lsp"_s;
+const QString kLispNameInLisp = u"run (x).lsp"_s;
+#else
+const QString kLispName = u"run \"x\".lsp"_s;
+const QString kLispNameInLisp = u"run \\\"x\\\".lsp"_s;
+#endif
+
 class PlotRunTest : public FormFixture
 {
 protected:
     void SetUp() override
     {
         FormFixture::SetUp();
-        // A run-on-plot file beside the program, with a quote in its name.
-        writeFile(dir.filePath(u"run \"x\".lsp"_s), "(princ)");
+        // A run-on-plot file beside the program.
+        writeFile(dir.filePath(kLispName), "(princ)");
     }
 
     TForm5& acquired()
     {
         servicesDialogs = &pumping;
         TForm5& f = openWith(fiveDrawings());
-        f.Edit7->setText(u"run \"x\".lsp"_s);
+        f.Edit7->setText(kLispName);
         f.Edit8->setText(u"TBTOTOP"_s);
         f.CheckBox1->setChecked(false);
         f.Button1Click();
@@ -110,7 +121,7 @@ TEST_F(PlotRunTest, PlotsTickedRowsInGridOrderWithTheirAnswers)
 
     EXPECT_EQ(pumping.questions, QStringList{u"選択ファイルを印刷しますか？"_s});
     EXPECT_EQ(pumping.messages, QStringList{u"印刷が終了しました．"_s});
-    const QString lisp = dir.filePath(u"run \\\"x\\\".lsp"_s);
+    const QString lisp = dir.filePath(kLispNameInLisp);
     EXPECT_EQ(commandsOf(u"C.dxf"_s),
               (QStringList{u"(load \""_s + lisp + u"\")\r"_s, u"TBTOTOP\r"_s,
                            u"PLOT\rY\rmodel\rLaser\rA3\rM\rL\rN\rL\r1:3.000\rC\rY\rmonochrome.ctb\rY\rA\rN\rN\rY\r"_s}));

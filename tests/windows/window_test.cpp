@@ -95,17 +95,20 @@ TEST_F(WindowsWindowTest, EveryCaptionOfEveryPageIsDrawnWholeInAFontThatHasItsCh
             SCOPED_TRACE(text.toStdString());
             const QFont font = c.widget->font();
             const QFontMetrics metrics(font);
-            for (const char32_t ch : text.toUcs4())
-                if (ch != U' ' && ch != U'\u3000')
+            for (const char32_t ch : text.toUcs4()) {
+                if (ch != U' ' && ch != U'\u3000') {
                     EXPECT_TRUE(metrics.inFontUcs4(ch)) << "U+" << std::hex << unsigned(ch) << " in "
                                                        << QFontInfo(font).family().toStdString();
+                }
+            }
             // Dialog fonts stand in for Tahoma and MS UI Gothic: a sans face.
             const QString family = QFontInfo(font).family();
             EXPECT_FALSE(family.contains(u"Serif"_s) || family.contains(u"Mincho"_s) || family.contains(u"Times"_s))
                 << family.toStdString();
-            if (!qobject_cast<QGroupBox*>(c.widget))
+            if (!qobject_cast<QGroupBox*>(c.widget)) {
                 EXPECT_LE(metrics.horizontalAdvance(text.split(u'\n').first()), c.room.width())
                     << "the caption fits its control";
+            }
             const QImage face = c.widget->grab().toImage();
             const QRgb background = c.widget->palette().color(c.widget->backgroundRole()).rgb();
             EXPECT_GT(inkIn(face, face.rect(), background), 4 * text.size()) << "the caption is drawn";

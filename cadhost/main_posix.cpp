@@ -5,12 +5,10 @@
 #include "app/drawingloader.h"
 #include "app/faults.h"
 #include "app/generate.h"
+#include "app/hostsetup.h"
 #include "app/jobrunner.h"
 #include "app/quitsignals.h"
 #include "dxfload.h"
-#include "dxfsave.h"
-#include "dxfreader.h"
-#include "fontresolver.h"
 #include "hostplotter.h"
 #include "hostservice.h"
 #include "interfaces.h"
@@ -22,9 +20,7 @@
 #include <QGuiApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -108,24 +104,9 @@ int main(int argc, char** argv)
     const QCommandLineOption faultOption(
         QStringLiteral("fault"), QStringLiteral("For tests: misbehave as SPEC says (repeatable; forms above)."),
         QStringLiteral("SPEC"));
-    const QCommandLineOption stylesOption(
-        QStringLiteral("plot-styles"),
-        QStringLiteral("Offer the .ctb and .stb files of DIR as plot style tables (default: the built-in "
-                       "monochrome.ctb and acad.ctb)."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption plotDirOption(
-        QStringLiteral("plot-dir"),
-        QStringLiteral("Also write every plot to DIR as <drawing>-<n>.pdf with a line in DIR/plots.tsv; the device "
-                       "\"PDF\" then only writes there. Without it \"PDF\" writes beside the drawing as "
-                       "<drawing>-<layout>.pdf (A-101-Model.pdf, A-101-Layout1.pdf), replacing only a PDF."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption fontMapOption(
-        QStringLiteral("font-map"),
-        QStringLiteral("Map the fonts text styles name to installed ones by the lines of FILE, \"NAME = FONT\" "
-                       "(FONT a fontconfig pattern), over the built-in table (default: $XDG_CONFIG_HOME/cadhost/"
-                       "fonts.map when it exists)."),
-        QStringLiteral("FILE"));
-    parser.addOptions({busOption, readyOption, generateOption, faultOption, stylesOption, plotDirOption, fontMapOption});
+    const cadhost::HostOptions hostOptions;
+    parser.addOptions({busOption, readyOption, generateOption, faultOption});
+    parser.addOptions(hostOptions.all());
     parser.process(app);
 
     if (const QString mismatch = cadhost::interfaceNameMismatch(); !mismatch.isEmpty())
@@ -146,26 +127,13 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("--generate takes NxM, e.g. 50x2000"), 2);
         model = cadhost::generateModel(m.captured(1).toInt(), m.captured(2).toInt());
     }
-    for (const QCommandLineOption& folder : {stylesOption, plotDirOption}) {
-        if (parser.isSet(folder) && !QFileInfo(parser.value(folder)).isDir())
-            return fail(QStringLiteral("--%1: no folder %2").arg(folder.names().first(), parser.value(folder)), 2);
-    }
-    const QString fontMap = parser.isSet(fontMapOption)
-        ? parser.value(fontMapOption)
-        : QStandardPaths::locate(QStandardPaths::GenericConfigLocation, QStringLiteral("cadhost/fonts.map"));
-    if (QString error; !fontMap.isEmpty() && !cadplot::setFontMapFile(fontMap, &error))
-        return fail(QStringLiteral("--font-map: %1").arg(error), 2);
-    model->saver = cad::saveDrawing;
-    const cadplot::PlotterOptions plotterOptions{parser.value(stylesOption), parser.value(plotDirOption)};
-    model->plotter = std::make_shared<cadplot::HostPlotter>(plotterOptions);
-    for (const QString& path : parser.positionalArguments()) {
-        try {
-            cad::openDxfDrawing(*model, path);
-        } catch (const DxfError& e) {
-            // The host goes on with the drawings it could read.
-            say(stderr, QStringLiteral("cadhost: cannot open %1").arg(e.message()));
-        }
-    }
+    cadplot::PlotterOptions plotterOptions;
+    if (const QString error = cadhost::applyHostOptions(parser, hostOptions, &plotterOptions); !error.isEmpty())
+        return fail(error, 2);
+    cadhost::equipModel(*model, plotterOptions);
+    // The host goes on with the drawings it could read.
+    cadhost::openDrawings(*model, parser.positionalArguments(),
+                          [](const QString& why) { say(stderr, QStringLiteral("cadhost: ") + why); });
     cadhost::Faults faults;
     for (const QString& spec : parser.values(faultOption)) {
         QString error;
