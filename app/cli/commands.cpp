@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "runlogfolder.h"
 
 #include "table.h"
 
@@ -29,7 +30,7 @@ const QList<Command>& commands()
                         "LastPrinter と LastCtbStb、\"A4\" を含む最初の用紙。オプションで指定したときはそれ)、一覧のすべての\n"
                         "図面か、--rows の行 (tarnwick list の順の位置) を、その順に印刷します。印刷時に実行するファイルと\n"
                         "コマンドは設定ファイルから取ります。図面ごとに送ったものと結果を出力し、\n"
-                        "$XDG_STATE_HOME/tarnwick/plot-runs.tsv に書き足して、失敗した図面があれば 1 で終わります。"),
+                        TARNWICK_RUN_LOG_FOLDER "plot-runs.tsv に書き足して、失敗した図面があれば 1 で終わります。"),
          {{QStringLiteral("printer"), QStringLiteral("NAME"), QStringLiteral("印刷するプリンター (デバイス)。")},
           {QStringLiteral("paper"), QStringLiteral("NAME"), QStringLiteral("用紙の名前。\"A4\" を含むと \"at A4\" の縮尺を使います。")},
           {QStringLiteral("style"), QStringLiteral("NAME"), QStringLiteral("印刷スタイル テーブル。")},
@@ -80,7 +81,7 @@ const QList<Command>& commands()
                         "行と、知らない列は標準エラーに出します (一覧になく、ファイルも名前を挙げていない開いている図面は\n"
                         "出しません)。ファイルは UTF-8 (BOM のあるなし)、BOM のある UTF-16、CP932 のどれでもよく、\n"
                         "改行は CR LF でも LF でも、フィールドは引用符で囲んでもかまいません。\n"
-                        "実行は $XDG_STATE_HOME/tarnwick/update-runs.tsv に記録します。"),
+                        "実行は " TARNWICK_RUN_LOG_FOLDER "update-runs.tsv に記録します。"),
          {{QStringLiteral("dry-run"), QString(),
            QStringLiteral("変わるものを出力し (結果 \"would change\")、何も書きません。")},
           {QStringLiteral("save"), QString(), QStringLiteral("そのあと、変わった図面をホストで保存します。")}},

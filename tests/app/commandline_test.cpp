@@ -6,6 +6,7 @@
 #include "config/safefile.h"
 #include "config/textfile.h"
 #include "formfixture.h"
+#include "runlog.h"
 
 #include <QDir>
 #include <QLabel>
@@ -237,6 +238,7 @@ TEST_F(CommandLineTest, ExportWritesTheInformationGridAndReadsBack)
 
 TEST_F(CommandLineTest, UpdateReadsSpreadsheetFilesAndWritesWhatChanged)
 {
+    const RunLog runLog(u"update-runs.tsv"_s);
     writeFile(definitionPath(), kSheetDefinitions);
     const QString text = u"ファイル名\tシート\t図面名称\tfolder\tbogus\r\n"
                          u"A-101.dxf\t11\t\"配置図\t\"\"q\"\"\"\t/proj/a/\tx\r\n"
@@ -273,8 +275,7 @@ TEST_F(CommandLineTest, UpdateReadsSpreadsheetFilesAndWritesWhatChanged)
         EXPECT_FALSE(r.err.contains(u"X-001.dxf"_s)) << r.err.toStdString();
         EXPECT_TRUE(host->commands.isEmpty()) << "no save unless asked";
     }
-    const QString log = QString::fromUtf8(readFile(dir.filePath(u"state/tarnwick/update-runs.tsv"_s)));
-    EXPECT_EQ(log.count(u"\tZSHEET: 10 → 11"_s), 3);
+    EXPECT_EQ(runLog.added().count(u"\tZSHEET: 10 → 11"_s), 3);
 }
 
 TEST_F(CommandLineTest, UpdateDryRunWritesNothingAndSaveSavesChangedDrawings)
@@ -285,11 +286,12 @@ TEST_F(CommandLineTest, UpdateDryRunWritesNothingAndSaveSavesChangedDrawings)
 
     auto host = sheetHost();
     connector = std::make_unique<cad::InProcessConnector>(host);
+    const RunLog runLog(u"update-runs.tsv"_s);
     const CliRun dry = run({u"update"_s, path, u"--dry-run"_s}, connector.get());
     ASSERT_EQ(dry.rc, cli::kExitOk) << dry.err.toStdString();
     EXPECT_TRUE(dry.out.contains(u"A-103.dxf\twould change\tZSHEET: 9 → 12\t"_s)) << dry.out.toStdString();
     EXPECT_EQ(host->documents[2]->modelSpace[0].attributes[0].text, u"9"_s);
-    EXPECT_FALSE(QFile::exists(dir.filePath(u"state/tarnwick/update-runs.tsv"_s))) << "a dry run is not logged";
+    EXPECT_TRUE(runLog.added().isEmpty()) << "a dry run is not logged";
 
     EXPECT_EQ(run({u"update"_s, path, u"--dry-run"_s, u"--save"_s}, connector.get()).rc, cli::kExitUsage);
 

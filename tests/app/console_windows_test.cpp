@@ -7,6 +7,7 @@
 #include "nohostlink.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -66,9 +67,29 @@ TEST(ConsoleWindowsTest, RedirectedStreamsGetUtf8AndTheWideArgumentsComeThrough)
     EXPECT_EQ(help.rc, 0);
     EXPECT_TRUE(utf8(help.out).startsWith(u"使い方: tarnwick list"_s)) << help.out.toStdString();
 
+    // The help names the run logs' folder as Windows users know it.
+    const ProgramRun plotHelp = runRedirected({u"help"_s, u"plot"_s});
+    EXPECT_TRUE(utf8(plotHelp.out).contains(u"%LOCALAPPDATA%\\tarnwick\\plot-runs.tsv"_s)) << plotHelp.out.toStdString();
+
     const ProgramRun usage = runRedirected({u"list"_s, u"--bogus"_s});
     EXPECT_EQ(usage.rc, 2);
     EXPECT_TRUE(utf8(usage.err).startsWith(u"tarnwick: オプション --bogus はありません\n"_s)) << usage.err.toStdString();
+}
+
+// A window program: Windows opens no console window when it starts.
+TEST(ConsoleWindowsTest, TheProgramIsAWindowProgram)
+{
+    QFile exe(QStringLiteral(TARNWICK_EXE));
+    ASSERT_TRUE(exe.open(QIODevice::ReadOnly));
+    const QByteArray head = exe.read(4096);
+    ASSERT_GE(head.size(), 0x40);
+    const auto word = [&](qsizetype at) { return quint16(uchar(head[at]) | uchar(head[at + 1]) << 8); };
+    const qsizetype pe = qsizetype(word(0x3C)) | qsizetype(word(0x3E)) << 16;
+    ASSERT_LT(pe + 24 + 70, head.size());
+    ASSERT_EQ(head.mid(pe, 4), QByteArray("PE\0\0", 4));
+    // The optional header follows the 20-byte file header; its subsystem
+    // field lies at offset 68 in both layouts.
+    EXPECT_EQ(word(pe + 24 + 68), IMAGE_SUBSYSTEM_WINDOWS_GUI);
 }
 
 TEST(ConsoleWindowsTest, WithoutAHostLinkTheCommandsFailWithTheCause)

@@ -2,6 +2,7 @@
 // the block keys through the real grid, and edited cells drawn apart.
 
 #include "formfixture.h"
+#include "runlog.h"
 #include "runstatusline.h"
 #include "titleblock/clipboardkeys.h"
 
@@ -52,6 +53,7 @@ protected:
 TEST_F(TitleBlockFormTest, UpdateWritesEditsShowsTheOutcomeAndLogsIt)
 {
     TForm5& f = acquired();
+    const RunLog runLog(u"update-runs.tsv"_s);
     const int a = rowOf(f, u"A.dxf"_s);
     ASSERT_GT(a, 0);
     f.StringGrid2->setCell(2, a, u"新図名"_s);
@@ -63,7 +65,7 @@ TEST_F(TitleBlockFormTest, UpdateWritesEditsShowsTheOutcomeAndLogsIt)
     EXPECT_FALSE(f.Button3->isEnabled());
     EXPECT_EQ(f.StatusLine->text(), u"2 件中 1 件を更新、1 件変更なし"_s);
     EXPECT_TRUE(f.StatusLine->fullText().contains(u"ZTITLE: 配置図 → 新図名"_s));
-    const QString log = QString::fromUtf8(readFile(dir.filePath(u"state/tarnwick/update-runs.tsv"_s)));
+    const QString log = runLog.added();
     EXPECT_TRUE(log.contains(u"\tupdate\tA.dxf\tdone\t\tZTITLE: 配置図 → 新図名\n"_s)) << log.toStdString();
 }
 
