@@ -183,4 +183,41 @@ void saveDrawing(HostModel& model, int index)
     settleSave(model, save, writeSave(save));
 }
 
+PreviousBackup::PreviousBackup(QString backup) : m_backup(std::move(backup))
+{
+    m_existed = QFileInfo::exists(m_backup);
+    if (!m_existed)
+        return;
+    const QFileInfo info(m_backup);
+    for (int n = 0; n < 100 && m_kept.isEmpty(); ++n) {
+        const QString kept =
+            info.dir().filePath(QStringLiteral(".%1.%2-%3").arg(info.fileName()).arg(processNumber()).arg(n));
+        const LinkResult linked = linkFile(m_backup, kept);
+        if (linked == LinkResult::Made)
+            m_kept = kept;
+        else if (linked == LinkResult::Impossible)
+            break; // no hard links here: the old .bak cannot be kept
+    }
+}
+
+PreviousBackup::~PreviousBackup()
+{
+    if (!m_kept.isEmpty())
+        removeFile(m_kept);
+}
+
+void PreviousBackup::restore()
+{
+    // When the .bak was never replaced, both names are links of one file
+    // and the move may do nothing (POSIX rename, and Wine's): the destructor
+    // removes the second name. Should the move fail, the second name is all
+    // there is of the old .bak: it stays.
+    if (!m_kept.isEmpty()) {
+        if (!moveOver(m_kept, m_backup))
+            m_kept.clear();
+    } else if (!m_existed) {
+        removeFile(m_backup);
+    }
+}
+
 } // namespace cad

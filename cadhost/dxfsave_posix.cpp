@@ -1,5 +1,5 @@
 // The parts of a save that ask the system on Linux: access, room, and the
-// previous .bak kept under a second hard link.
+// file steps that keep the previous .bak under a second hard link.
 
 #include "dxfsaveplatform.h"
 
@@ -62,36 +62,26 @@ void checkWritable(const QString& path, const QString& target, const QString& ba
     }
 }
 
-PreviousBackup::PreviousBackup(QString backup) : m_backup(std::move(backup))
+LinkResult linkFile(const QString& existing, const QString& newName)
 {
-    m_existed = QFileInfo::exists(m_backup);
-    if (!m_existed)
-        return;
-    const QFileInfo info(m_backup);
-    for (int n = 0; n < 100 && m_kept.isEmpty(); ++n) {
-        const QString kept = info.dir().filePath(
-            QStringLiteral(".%1.%2-%3").arg(info.fileName()).arg(::getpid()).arg(n));
-        if (::link(encoded(m_backup).constData(), encoded(kept).constData()) == 0)
-            m_kept = kept;
-        else if (errno != EEXIST)
-            break; // no hard links here: the old .bak cannot be kept
-    }
+    if (::link(encoded(existing).constData(), encoded(newName).constData()) == 0)
+        return LinkResult::Made;
+    return errno == EEXIST ? LinkResult::NameTaken : LinkResult::Impossible;
 }
 
-PreviousBackup::~PreviousBackup()
+bool moveOver(const QString& from, const QString& to)
 {
-    if (!m_kept.isEmpty())
-        ::unlink(encoded(m_kept).constData());
+    return ::rename(encoded(from).constData(), encoded(to).constData()) == 0;
 }
 
-void PreviousBackup::restore()
+void removeFile(const QString& path)
 {
-    // When the .bak was never replaced, both names are links of one file
-    // and rename() does nothing: the destructor removes the second name.
-    if (!m_kept.isEmpty())
-        ::rename(encoded(m_kept).constData(), encoded(m_backup).constData());
-    else if (!m_existed)
-        ::unlink(encoded(m_backup).constData());
+    ::unlink(encoded(path).constData());
+}
+
+qint64 processNumber()
+{
+    return qint64(::getpid());
 }
 
 } // namespace cad

@@ -1,5 +1,6 @@
 // The parts of a save that ask the system on Windows: attributes, room
-// (GetDiskFreeSpaceExW), and the previous .bak kept under a second hard link.
+// (GetDiskFreeSpaceExW), and the file steps that keep the previous .bak
+// under a second hard link.
 
 #include "dxfsaveplatform.h"
 
@@ -57,41 +58,26 @@ void checkWritable(const QString& path, const QString& target, const QString& ba
     }
 }
 
-PreviousBackup::PreviousBackup(QString backup) : m_backup(std::move(backup))
+LinkResult linkFile(const QString& existing, const QString& newName)
 {
-    m_existed = QFileInfo::exists(m_backup);
-    if (!m_existed)
-        return;
-    const QFileInfo info(m_backup);
-    for (int n = 0; n < 100 && m_kept.isEmpty(); ++n) {
-        const QString kept = info.dir().filePath(
-            QStringLiteral(".%1.%2-%3").arg(info.fileName()).arg(GetCurrentProcessId()).arg(n));
-        if (CreateHardLinkW(native(kept).c_str(), native(m_backup).c_str(), nullptr))
-            m_kept = kept;
-        else if (GetLastError() != ERROR_ALREADY_EXISTS)
-            break; // no hard links here: the old .bak cannot be kept
-    }
+    if (CreateHardLinkW(native(newName).c_str(), native(existing).c_str(), nullptr))
+        return LinkResult::Made;
+    return GetLastError() == ERROR_ALREADY_EXISTS ? LinkResult::NameTaken : LinkResult::Impossible;
 }
 
-PreviousBackup::~PreviousBackup()
+bool moveOver(const QString& from, const QString& to)
 {
-    if (!m_kept.isEmpty())
-        DeleteFileW(native(m_kept).c_str());
+    return MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
-void PreviousBackup::restore()
+void removeFile(const QString& path)
 {
-    // When the .bak was never replaced, both names are links of one file
-    // and the move may leave the second name as it is (Wine renames as
-    // POSIX does): the destructor removes it. Should the move fail, the
-    // second name is all there is of the old .bak: it stays.
-    if (!m_kept.isEmpty()) {
-        if (!MoveFileExW(native(m_kept).c_str(), native(m_backup).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            m_kept.clear();
-    } else if (!m_existed) {
-        DeleteFileW(native(m_backup).c_str());
-    }
+    DeleteFileW(native(path).c_str());
+}
+
+qint64 processNumber()
+{
+    return qint64(GetCurrentProcessId());
 }
 
 } // namespace cad

@@ -15,6 +15,15 @@ namespace cad {
 // less room than bytes.
 void checkWritable(const QString& path, const QString& target, const QString& backup, qint64 bytes);
 
+// File steps the .bak keeping below takes, as each system has them.
+enum class LinkResult { Made, NameTaken, Impossible };
+// A second name for a file (a hard link).
+LinkResult linkFile(const QString& existing, const QString& newName);
+// Moves a file over another; false when it did not happen.
+bool moveOver(const QString& from, const QString& to);
+void removeFile(const QString& path);
+qint64 processNumber();
+
 // The .bak there was before, under a second name while the save runs: a
 // save that fails once the new .bak is written puts the old one back.
 class PreviousBackup
