@@ -74,6 +74,15 @@ calls() { grep -o 'count round-trips: [0-9]*' "$1" | grep -o '[0-9]*$' || echo '
 TARNWICK_TIMINGS=1
 export TARNWICK_TIMINGS
 
+# Registering is an act of its own, and --help says how.
+wine "$cadhost" --help >help.txt 2>&1 || fail "--help failed"
+grep -q -- '--register' help.txt && grep -q -- '--unregister' help.txt || fail "--help names no registration"
+for args in '--register A-101.dxf' '--register --unregister' '--unregister --save 1'; do
+  status=0
+  wine "$cadhost" $args >usage.txt 2>&1 || status=$?
+  [ "$status" -eq 2 ] || { cat usage.txt; fail "cadhost.exe $args ended with $status, not 2"; }
+done
+
 registered=yes
 wine "$cadhost" --register >register.txt 2>&1 || { cat register.txt; fail "--register failed"; }
 cat register.txt
