@@ -74,10 +74,11 @@ calls() { grep -o 'count round-trips: [0-9]*' "$1" | grep -o '[0-9]*$' || echo '
 TARNWICK_TIMINGS=1
 export TARNWICK_TIMINGS
 
-# Registering is an act of its own, and --help says how.
+# Registering is an act of its own, and --help says how; started by COM
+# (LocalServer32 gives -Embedding) it serves nothing.
 wine "$cadhost" --help >help.txt 2>&1 || fail "--help failed"
 grep -q -- '--register' help.txt && grep -q -- '--unregister' help.txt || fail "--help names no registration"
-for args in '--register A-101.dxf' '--register --unregister' '--unregister --save 1'; do
+for args in '--register A-101.dxf' '--register --unregister' '--unregister --save 1' '-Embedding'; do
   status=0
   wine "$cadhost" $args >usage.txt 2>&1 || status=$?
   [ "$status" -eq 2 ] || { cat usage.txt; fail "cadhost.exe $args ended with $status, not 2"; }
