@@ -1,11 +1,11 @@
 #pragma once
 
 // The link to the CAD host that this edition's program uses: D-Bus on
-// Linux; on Windows none yet, so the host is reported as not reachable.
+// Linux, COM on Windows.
 
 #ifdef _WIN32
-#include "nohostlink.h"
-using HostLink = NoHostLink;
+#include "host/com/comhostconnector.h"
+using HostLink = host::ComHostConnector;
 #else
 #include "host/dbus/dbushostconnector.h"
 using HostLink = host::DBusHostConnector;

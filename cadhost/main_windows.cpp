@@ -1,21 +1,28 @@
-// cadhost.exe: the stand-in CAD host on Windows. It opens DXF drawings and,
-// until its COM front serves them, is driven through its own command line:
-// each --command and --save runs on the in-process model, in order, and
-// prints the host's outcome. Ctrl+C or closing the console stops it after
-// the step under way, as SIGTERM stops the Linux host; the steps not run
-// are then named as not attempted.
+// cadhost.exe: the stand-in CAD host on Windows. It opens DXF drawings and
+// serves them over COM (the application object in the running object table,
+// found through the host's ProgID once --register wrote it) until Ctrl+C or
+// the console's closing, as the Linux host serves on D-Bus until SIGTERM.
+// Given steps (--command, --set-attribute, --save) it serves nothing: it
+// runs them on the in-process model in order, prints the host's outcome,
+// and ends; a stop then comes after the step under way, and the steps not
+// run are named as not attempted.
 
 #include "app/hooks.h"
 #include "app/hostsetup.h"
 #include "app/quitsignals.h"
+#include "cadhost/com/registration.h"
+#include "cadhost/com/server.h"
+#include "cadhost/model/inprocess.h"
 #include "dxfload.h"
 #include "hostplotter.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 #include <fcntl.h>
 #include <io.h>
 
@@ -41,6 +48,35 @@ constexpr int kStepFailed = 1;
 constexpr int kUsage = 2;
 constexpr int kStopped = 3;
 
+// --register and --unregister: cadhost.exe under the host's ProgID, or no
+// longer; another program's registration is left as it is.
+int changeRegistration(bool add)
+{
+    cadcom::Registration registration;
+    registration.exePath = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+    registration.clsid = cadcom::kCadHostClsid;
+    const cadcom::RegistrationResult result =
+        add ? cadcom::registerServer(registration) : cadcom::unregisterServer(registration);
+    say(result.done ? stdout : stderr, result.done ? result.message : QStringLiteral("cadhost: ") + result.message);
+    return result.done ? kAllDone : kStepFailed;
+}
+
+// Serves the model until the event loop is asked to quit; the entry in the
+// running object table goes before this returns.
+int serve(QGuiApplication& app, std::shared_ptr<cad::HostModel> model)
+{
+    std::optional<cadcom::ActiveObject> served;
+    try {
+        served.emplace(cad::makeApplication(std::move(model)));
+    } catch (const host::HostError& e) {
+        return fail(QStringLiteral("cannot serve the drawings over COM: %1").arg(e.message()), 1);
+    }
+    say(stdout, QStringLiteral("ready"));
+    const int code = app.exec();
+    served.reset();
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,23 +95,37 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Stand-in CAD host: opens DXF drawings in order (the last one is active), then runs the steps\n"
-        "given (--command, --set-attribute, --save) in their order on the open drawings and ends. Each\n"
-        "step prints the command log's new lines and one line per outcome, \"done: WHAT: MESSAGE\" or\n"
-        "\"failed: WHAT: REASON\", as the host confirmed it. Exit code 0: every drawing opened and every\n"
-        "step done; 1: one of them failed; 2: a wrong command line; 3: stopped (Ctrl+C, the console\n"
-        "closed) before the last step. Only regular files are opened, of at most %1 MiB.\n"
-        "Printing to a system printer is not available in this build: the PDF device writes\n"
+        "Stand-in CAD host: opens DXF drawings in order (the last one is active) and serves their\n"
+        "automation object model over COM as %2\n"
+        "until Ctrl+C or the console closes; it prints \"ready\" once it is in the running object\n"
+        "table. Clients find it through the ProgID, which --register writes (under\n"
+        "HKLM\\Software\\Classes; it takes the real host's place, and is refused when another program\n"
+        "owns the ProgID) and --unregister removes again. Nothing is registered otherwise; started by\n"
+        "COM for a client (-Embedding), it refuses as it refuses any wrong command line.\n\n"
+        "Given steps (--command, --set-attribute, --save) it serves nothing: it runs them in their\n"
+        "order on the open drawings and ends. Each step prints the command log's new lines and one\n"
+        "line per outcome, \"done: WHAT: MESSAGE\" or \"failed: WHAT: REASON\", as the host confirmed\n"
+        "it. Exit code 0: every drawing opened and every step done (or served until stopped); 1: one\n"
+        "of them failed, or serving or the registration failed; 2: a wrong command line; 3: stopped\n"
+        "(Ctrl+C, the console closed) before the last step. Only regular files are opened, of at most\n"
+        "%1 MiB. Printing to a system printer is not available in this build: the PDF device writes\n"
         "<drawing>-<layout>.pdf beside the drawing, or into --plot-dir.")
-                                         .arg(cad::kMaxDrawingBytes >> 20));
+                                         .arg(cad::kMaxDrawingBytes >> 20)
+                                         .arg(QLatin1String(host::kHostProgId)));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("DRAWING.dxf"), QStringLiteral("Drawings to open, in order."),
                                  QStringLiteral("[DRAWING.dxf...]"));
     const cadhost::HostOptions hostOptions;
     const cadhost::HookOptions hookOptions;
+    const QCommandLineOption registerOption(
+        QStringLiteral("register"),
+        QStringLiteral("Register this program as the COM server of %1 and end.").arg(QLatin1String(host::kHostProgId)));
+    const QCommandLineOption unregisterOption(QStringLiteral("unregister"),
+                                              QStringLiteral("Remove what --register wrote and end."));
     parser.addOptions(hostOptions.all());
     parser.addOptions(hookOptions.all());
+    parser.addOptions({registerOption, unregisterOption});
     // Answered here rather than by process(): on Windows that shows its texts
     // in a message box when it sees no console, and a host has no windows.
     if (!parser.parse(QCoreApplication::arguments()))
@@ -87,6 +137,14 @@ int main(int argc, char** argv)
     if (parser.isSet(versionOption)) {
         say(stdout, QStringLiteral("cadhost %1").arg(QCoreApplication::applicationVersion()));
         return kAllDone;
+    }
+
+    if (parser.isSet(registerOption) || parser.isSet(unregisterOption)) {
+        if (parser.isSet(registerOption) && parser.isSet(unregisterOption))
+            return fail(QStringLiteral("--register and --unregister exclude each other"), kUsage);
+        if (parser.optionNames().size() > 1 || !parser.positionalArguments().isEmpty())
+            return fail(QStringLiteral("--register and --unregister take no drawings and no other options"), kUsage);
+        return changeRegistration(parser.isSet(registerOption));
     }
 
     auto model = std::make_shared<cad::HostModel>();
@@ -105,6 +163,8 @@ int main(int argc, char** argv)
                               [](const QString& why) { say(stderr, QStringLiteral("cadhost: ") + why); })
         > 0)
         code = kStepFailed;
+    if (steps.isEmpty())
+        return serve(app, model);
 
     // One step a turn of the event loop, so that a quit asked for meanwhile
     // ends the run between steps.

@@ -4,7 +4,7 @@
 // of the Linux program. The program is a window program (no console of its
 // own): a subcommand attaches to its starter's console.
 
-#include "nohostlink.h"
+#include "host/attach.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,11 +92,15 @@ TEST(ConsoleWindowsTest, TheProgramIsAWindowProgram)
     EXPECT_EQ(word(pe + 24 + 68), IMAGE_SUBSYSTEM_WINDOWS_GUI);
 }
 
-TEST(ConsoleWindowsTest, WithoutAHostLinkTheCommandsFailWithTheCause)
+// No host serves in the run's prefix while this runs (the COM tests that
+// register and serve one hold the same lock).
+TEST(ConsoleWindowsTest, WithoutARunningHostTheCommandsFailWithTheCause)
 {
     const ProgramRun list = runRedirected({u"list"_s});
     EXPECT_EQ(list.rc, 1);
-    EXPECT_TRUE(utf8(list.err).contains(noHostLinkCause())) << list.err.toStdString();
+    const QString err = utf8(list.err);
+    EXPECT_TRUE(err.contains(host::noHostMessage())) << list.err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String(host::kHostProgId))) << list.err.toStdString();
 }
 
 // The whole screen buffer of this process's console, line by line.
