@@ -2,6 +2,7 @@
 
 #include "dxfload.h"
 
+#include "dxfloadread.h"
 #include "dxfreader.h"
 
 #include <QFile>
@@ -46,32 +47,15 @@ QByteArray readDrawingFileBytes(const QString& path, qint64 maxBytes)
     if (!S_ISREG(st.st_mode))
         throw DxfError(path, 0, S_ISDIR(st.st_mode) ? QStringLiteral("cannot open: it is a folder")
                                                      : QStringLiteral("cannot open: not a regular file"));
-    const auto tooLarge = [&] {
-        return DxfError(path, 0, QStringLiteral("cannot open: larger than %1 MiB").arg(maxBytes >> 20));
-    };
-    if (st.st_size > maxBytes)
-        throw tooLarge();
-    QByteArray data;
-    data.resize(qsizetype(st.st_size));
-    qsizetype done = 0;
-    for (;;) {
-        if (done == data.size()) {
-            // A file that grew since fstat: read on, within the limit.
-            if (data.size() > maxBytes)
-                throw tooLarge();
-            data.resize(std::min<qint64>(data.size() + 65536, maxBytes + 1));
+    return readWithinLimit(path, st.st_size, maxBytes, [&](char* into, qint64 room) -> qint64 {
+        for (;;) {
+            const ssize_t n = ::read(fd, into, size_t(room));
+            if (n >= 0)
+                return n;
+            if (errno != EINTR)
+                throw DxfError(path, 0, QStringLiteral("cannot read: %1").arg(systemError()));
         }
-        const ssize_t n = ::read(fd, data.data() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw DxfError(path, 0, QStringLiteral("cannot read: %1").arg(systemError()));
-        if (n == 0)
-            break;
-        done += n;
-    }
-    data.truncate(done);
-    return data;
+    });
 }
 
 // OpenSSL's, not QCryptographicHash: it uses the processor's SHA

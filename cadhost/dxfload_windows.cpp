@@ -3,6 +3,7 @@
 
 #include "dxfload.h"
 
+#include "dxfloadread.h"
 #include "dxfreader.h"
 #include "hosterrortext.h"
 
@@ -49,32 +50,13 @@ QByteArray readDrawingFileBytes(const QString& path, qint64 maxBytes)
         throw DxfError(path, 0, QStringLiteral("cannot open: it is a folder"));
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
         throw DxfError(path, 0, QStringLiteral("cannot open: not a regular file"));
-    const auto tooLarge = [&] {
-        return DxfError(path, 0, QStringLiteral("cannot open: larger than %1 MiB").arg(maxBytes >> 20));
-    };
     const qint64 size = (qint64(info.nFileSizeHigh) << 32) | qint64(info.nFileSizeLow);
-    if (size > maxBytes)
-        throw tooLarge();
-    QByteArray data;
-    data.resize(qsizetype(size));
-    qsizetype done = 0;
-    for (;;) {
-        if (done == data.size()) {
-            // A file that grew since it was measured: read on, within the limit.
-            if (data.size() > maxBytes)
-                throw tooLarge();
-            data.resize(std::min<qint64>(data.size() + 65536, maxBytes + 1));
-        }
-        const DWORD want = DWORD(std::min<qsizetype>(data.size() - done, qsizetype(1) << 30));
+    return readWithinLimit(path, size, maxBytes, [&](char* into, qint64 room) -> qint64 {
         DWORD got = 0;
-        if (!ReadFile(file, data.data() + done, want, &got, nullptr))
+        if (!ReadFile(file, into, DWORD(std::min<qint64>(room, qint64(1) << 30)), &got, nullptr))
             throw DxfError(path, 0, QStringLiteral("cannot read: %1").arg(lastError()));
-        if (got == 0)
-            break;
-        done += qsizetype(got);
-    }
-    data.truncate(done);
-    return data;
+        return qint64(got);
+    });
 }
 
 namespace {

@@ -11,7 +11,11 @@ namespace win32error {
 // The errno value for a Win32 error (GetLastError()), 0 for one with none.
 int errnoOf(unsigned long error);
 
-// The system's words for a Win32 error (FormatMessageW), without the line end.
+// The system's words for a Win32 error or HRESULT (FormatMessageW), without
+// the line end; empty when the system has none.
+QString systemWords(unsigned long error);
+
+// systemWords(), or "Windows error N" when the system has none.
 QString reasonOf(unsigned long error);
 
 } // namespace win32error

@@ -55,7 +55,7 @@ int errnoOf(unsigned long error)
     }
 }
 
-QString reasonOf(unsigned long error)
+QString systemWords(unsigned long error)
 {
     wchar_t* buffer = nullptr;
     const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
@@ -64,9 +64,13 @@ QString reasonOf(unsigned long error)
     QString text = n > 0 ? QString::fromWCharArray(buffer, int(n)).trimmed() : QString();
     if (buffer)
         ::LocalFree(buffer);
-    if (text.isEmpty())
-        text = QStringLiteral("Windows error %1").arg(error);
     return text;
+}
+
+QString reasonOf(unsigned long error)
+{
+    const QString text = systemWords(error);
+    return text.isEmpty() ? QStringLiteral("Windows error %1").arg(error) : text;
 }
 
 } // namespace win32error

@@ -1,5 +1,7 @@
 #include "sheetfolder.h"
 
+#include "sheetfolderplatform.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -13,8 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString kPrefix = QStringLiteral("tarnwick-set-");
 
 // The folder the signal handler removes: a fixed buffer, since the handler
 // may not allocate. One run at a time has one.
@@ -69,39 +69,25 @@ void onStop(int signal)
     ::raise(signal);
 }
 
-bool alive(pid_t pid)
-{
-    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
-}
-
 } // namespace
 
-int SheetFolder::removeStale(const QString& folder)
+bool sheetfolder::processMayLive(qulonglong pid)
 {
-    const QDir dir(folder.isEmpty() ? QDir::tempPath() : folder);
-    int removed = 0;
-    for (const QString& name : dir.entryList({kPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QString rest = name.mid(kPrefix.size());
-        bool ok = false;
-        const long long pid = rest.section(u'-', 0, 0).toLongLong(&ok);
-        if (!ok || pid <= 0 || pid > 0x7fffffff || alive(pid_t(pid)))
-            continue;
-        // Only our own, not a link: another user's folder is theirs to keep.
-        struct stat st {};
-        if (::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) != 0 || !S_ISDIR(st.st_mode)
-            || st.st_uid != ::geteuid())
-            continue;
-        if (QDir(dir.filePath(name)).removeRecursively())
-            ++removed;
-    }
-    return removed;
+    return pid > 0x7fffffff || ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Only our own: another user's folder is theirs to keep.
+bool sheetfolder::ownPlainFolder(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 SheetFolder::SheetFolder()
 {
     removeStale();
     QByteArray templ = QFile::encodeName(
-        QDir(QDir::tempPath()).filePath(kPrefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX")));
+        QDir(QDir::tempPath()).filePath(sheetfolder::kPrefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX")));
     if (templ.size() >= qsizetype(sizeof g_folder) || !::mkdtemp(templ.data())) {
         m_error = QString::fromLocal8Bit(std::strerror(templ.size() >= qsizetype(sizeof g_folder) ? ENAMETOOLONG : errno));
         return;

@@ -5,6 +5,10 @@
 
 #include "sheetfolder.h"
 
+#include "sheetfolderplatform.h"
+
+#include "config/win32error.h"
+
 #include <QDir>
 #include <QRandomGenerator>
 
@@ -12,8 +16,6 @@
 #include <windows.h>
 
 namespace {
-
-const QString kPrefix = QStringLiteral("tarnwick-set-");
 
 // The folder the handler removes (the latest run's). The handler runs on a
 // thread of its own; the flag keeps it from running twice.
@@ -51,9 +53,13 @@ BOOL WINAPI onStop(DWORD)
     return FALSE;
 }
 
-bool alive(DWORD pid)
+} // namespace
+
+bool sheetfolder::processMayLive(qulonglong pid)
 {
-    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (pid > 0xffffffffu)
+        return true;
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
     if (!process)
         // Access refused means another user's process that lives.
         return ::GetLastError() == ERROR_ACCESS_DENIED;
@@ -63,34 +69,17 @@ bool alive(DWORD pid)
     return running;
 }
 
-} // namespace
-
-int SheetFolder::removeStale(const QString& folder)
+bool sheetfolder::ownPlainFolder(const QString& path)
 {
-    const QDir dir(folder.isEmpty() ? QDir::tempPath() : folder);
-    int removed = 0;
-    for (const QString& name : dir.entryList({kPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QString rest = name.mid(kPrefix.size());
-        bool ok = false;
-        const qulonglong pid = rest.section(u'-', 0, 0).toULongLong(&ok);
-        if (!ok || pid == 0 || pid > 0xffffffffu || alive(DWORD(pid)))
-            continue;
-        // Not through a link or junction: what it leads to is not ours to empty.
-        const DWORD attributes =
-            ::GetFileAttributesW(QDir::toNativeSeparators(dir.filePath(name)).toStdWString().c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)
-            || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            continue;
-        if (QDir(dir.filePath(name)).removeRecursively())
-            ++removed;
-    }
-    return removed;
+    const DWORD attributes = ::GetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+           && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 SheetFolder::SheetFolder()
 {
     removeStale();
-    const QString base = QDir(QDir::tempPath()).filePath(kPrefix + QString::number(::GetCurrentProcessId()) + u'-');
+    const QString base = QDir(QDir::tempPath()).filePath(sheetfolder::kPrefix + QString::number(::GetCurrentProcessId()) + u'-');
     DWORD error = ERROR_ALREADY_EXISTS;
     QString made;
     for (int attempt = 0; attempt < 100 && error == ERROR_ALREADY_EXISTS; ++attempt) {
@@ -103,12 +92,7 @@ SheetFolder::SheetFolder()
         error = ERROR_FILENAME_EXCED_RANGE;
     }
     if (error != 0) {
-        wchar_t* text = nullptr;
-        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-        m_error = text ? QString::fromWCharArray(text).trimmed() : QStringLiteral("Windows error %1").arg(error);
-        if (text)
-            ::LocalFree(text);
+        m_error = win32error::reasonOf(error);
         return;
     }
     m_path = made;

@@ -8,10 +8,12 @@
 class StringGrid;
 
 // The input method open or closed for a grid and its cell editor; an editor
-// opened later takes the state in force. On Linux (ibus, fcitx) the widgets
-// accept input method events or not, and a closed state asks for Latin text
-// only (gridinputmethod_posix.cpp); on Windows the input context of the
-// window they take keys through is opened or closed (gridinputmethod_windows.cpp).
+// opened later takes the state in force (gridinputmethod.cpp). How a widget
+// is switched is the edition's (apply, switched): on Linux (ibus, fcitx) the
+// widgets accept input method events or not, and a closed state asks for
+// Latin text only (gridinputmethod_posix.cpp); on Windows the input context
+// of the window they take keys through is opened or closed
+// (gridinputmethod_windows.cpp).
 class GridInputMethod : public QObject, public IInputMethod
 {
 public:
@@ -24,6 +26,8 @@ protected:
 
 private:
     void apply(QWidget* widget) const;
+    // After the grid and its editor were switched.
+    void switched() const;
 
     QPointer<StringGrid> m_grid;
     bool m_open = false;

@@ -1,16 +1,8 @@
 #include "gridinputmethod.h"
 
-#include "stringgrid.h"
-
-#include <QEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
-
-GridInputMethod::GridInputMethod(StringGrid* grid) : QObject(grid), m_grid(grid)
-{
-    // Cell editors are children of the viewport.
-    grid->viewport()->installEventFilter(this);
-}
+#include <QWidget>
 
 void GridInputMethod::apply(QWidget* widget) const
 {
@@ -20,24 +12,8 @@ void GridInputMethod::apply(QWidget* widget) const
     widget->setInputMethodHints(hints);
 }
 
-void GridInputMethod::setOpen(bool open)
+void GridInputMethod::switched() const
 {
-    m_open = open;
-    if (!m_grid)
-        return;
-    apply(m_grid);
-    if (QWidget* editor = m_grid->openEditor())
-        apply(editor);
     // The input method asks the focused widget again.
     QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImHints);
-}
-
-bool GridInputMethod::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::ChildPolished) {
-        auto* child = static_cast<QChildEvent*>(event)->child();
-        if (child->isWidgetType())
-            apply(static_cast<QWidget*>(child));
-    }
-    return QObject::eventFilter(watched, event);
 }

@@ -1,17 +1,9 @@
 #include "gridinputmethod.h"
 
-#include "stringgrid.h"
-
-#include <QEvent>
+#include <QWidget>
 
 #include <windows.h>
 #include <imm.h>
-
-GridInputMethod::GridInputMethod(StringGrid* grid) : QObject(grid), m_grid(grid)
-{
-    // Cell editors are children of the viewport.
-    grid->viewport()->installEventFilter(this);
-}
 
 namespace {
 
@@ -45,22 +37,5 @@ void GridInputMethod::apply(QWidget* widget) const
     }
 }
 
-void GridInputMethod::setOpen(bool open)
-{
-    m_open = open;
-    if (!m_grid)
-        return;
-    apply(m_grid);
-    if (QWidget* editor = m_grid->openEditor())
-        apply(editor);
-}
-
-bool GridInputMethod::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::ChildPolished) {
-        auto* child = static_cast<QChildEvent*>(event)->child();
-        if (child->isWidgetType())
-            apply(static_cast<QWidget*>(child));
-    }
-    return QObject::eventFilter(watched, event);
-}
+// The context itself holds the state: nothing to ask again.
+void GridInputMethod::switched() const {}

@@ -70,12 +70,17 @@ bool runSetAttribute(cad::HostModel& model, const QString& assignment,
     }
     const QString value = assignment.mid(eq + 1);
     int written = 0;
-    for (cad::Entity& e : doc->modelSpace)
-        for (cad::Attribute& a : e.attributes)
-            if (a.tag.compare(tag, Qt::CaseInsensitive) == 0) {
-                a.text = value;
-                ++written;
-            }
+    try {
+        for (cad::Entity& e : doc->modelSpace)
+            for (cad::Attribute& a : e.attributes)
+                if (a.tag.compare(tag, Qt::CaseInsensitive) == 0) {
+                    cad::writeAttributeText(a, value);
+                    ++written;
+                }
+    } catch (const host::HostError& e) {
+        print(outcomeLine(false, what, e.message()));
+        return false;
+    }
     if (written == 0) {
         print(outcomeLine(false, what, QStringLiteral("%1 has no attribute %2").arg(doc->name, tag)));
         return false;

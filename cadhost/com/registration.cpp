@@ -1,5 +1,7 @@
 #include "registration.h"
 
+#include "config/win32error.h"
+
 #include <QStringList>
 
 namespace cadcom {
@@ -27,13 +29,7 @@ const wchar_t* w(const QString& s)
 
 QString systemError(LSTATUS status)
 {
-    wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, DWORD(status), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    QString text = n ? QString::fromWCharArray(buffer, int(n)).trimmed() : QString();
-    if (buffer)
-        LocalFree(buffer);
-    return QStringLiteral("%1 (%2)").arg(text, QString::number(status));
+    return QStringLiteral("%1 (%2)").arg(win32error::systemWords(DWORD(status)), QString::number(status));
 }
 
 class RegistryError

@@ -1,6 +1,17 @@
 #include "drawingmodel.h"
 
+#include "host/automation.h"
+#include "host/hosterror.h"
+
 namespace cad {
+
+void writeAttributeText(Attribute& attribute, const QString& text)
+{
+    host::requireStorableText(text);
+    if (attribute.refusesWrite)
+        throw host::HostError(QStringLiteral("属性 %1 は書き込めません (ロックされています)").arg(attribute.tag));
+    attribute.text = text;
+}
 
 std::shared_ptr<const dxf::Geometry> LazyGeometry::get(QString* error)
 {

@@ -63,6 +63,11 @@ struct Attribute
     QString fileText;
 };
 
+// A TextString write as the host takes it, through automation or cadhost's
+// own command line: a HostError for a text the host cannot store (a NUL, a
+// line break, a lone surrogate) or an attribute that takes no writes.
+void writeAttributeText(Attribute& attribute, const QString& text);
+
 struct Entity
 {
     QString handle;     // the entity name within its drawing

@@ -71,11 +71,7 @@ public:
     void setTextString(const QString& text) override
     {
         m_s.call();
-        host::requireStorableText(text);
-        Attribute& a = attr();
-        if (a.refusesWrite)
-            throw HostError(QStringLiteral("属性 %1 は書き込めません (ロックされています)").arg(a.tag));
-        a.text = text;
+        writeAttributeText(attr(), text);
     }
     void Update() override { m_s.call(); ++attr().updates; }
 

@@ -1,18 +1,11 @@
 #include "fontresolver.h"
 
+#include "regularfile.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <cstring>
-
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace cadplot {
 namespace {
@@ -146,48 +139,6 @@ bool hasControl(const QString& text)
     return false;
 }
 
-// Opens only a regular file, and without blocking: open() of a FIFO waits
-// for a writer for ever (and the host has already blocked SIGINT and SIGTERM
-// to watch them), a device may wait too, and a folder reads as nothing.
-bool openRegularFile(const QString& path, QFile& file, QString* error)
-{
-#ifdef Q_OS_WIN
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        *error = QStringLiteral("%1 is not a regular file").arg(shown(path));
-        return false;
-    }
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(shown(path), file.errorString());
-        return false;
-    }
-    return true;
-#else
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *error = QStringLiteral("cannot read %1: %2").arg(shown(path), QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const char* what = S_ISDIR(st.st_mode)                   ? "a folder"
-                           : S_ISFIFO(st.st_mode)                  ? "a FIFO"
-                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                           : S_ISSOCK(st.st_mode)                  ? "a socket"
-                                                                   : "something else";
-        ::close(fd);
-        *error = QStringLiteral("%1 is %2, not a regular file").arg(shown(path), QLatin1String(what));
-        return false;
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        *error = QStringLiteral("cannot read %1: %2").arg(shown(path), file.errorString());
-        return false;
-    }
-    return true;
-#endif
-}
 
 } // namespace
 
@@ -222,7 +173,7 @@ QString FontMap::lookup(const QString& name) const
 bool FontMap::load(const QString& path, QString* error)
 {
     QFile file;
-    if (!openRegularFile(path, file, error))
+    if (!openRegularFile(path, shown(path), file, error))
         return false;
     constexpr qint64 kMostBytes = 1 << 20; // a map is a few lines
     const QByteArray bytes = file.read(kMostBytes + 1);

@@ -1,5 +1,6 @@
 #include "comlink.h"
 
+#include "config/win32error.h"
 #include "host/hosterror.h"
 
 namespace hostcom {
@@ -14,12 +15,7 @@ QString hex(HRESULT hr)
 
 QString systemText(HRESULT hr)
 {
-    wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, DWORD(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    QString text = n ? QString::fromWCharArray(buffer, int(n)).trimmed() : QString();
-    if (buffer)
-        LocalFree(buffer);
+    const QString text = win32error::systemWords(DWORD(hr));
     return text.isEmpty() ? hex(hr) : text;
 }
 

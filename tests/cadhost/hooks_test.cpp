@@ -10,6 +10,7 @@
 #include "cadhost/dxfload.h"
 #include "cadhost/dxfsave.h"
 #include "dxfreader.h"
+#include "../common/filebytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,12 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class HookSteps : public ::testing::Test
 {
@@ -127,6 +122,8 @@ TEST_F(HookSteps, WhatTheHostDidNotCarryOutFails)
          u"failed: PLOT: "_s},
         {cadhost::HookStep::SetAttribute, u"NOSUCHTAG=1"_s, u"failed: set-attribute NOSUCHTAG=1: "_s},
         {cadhost::HookStep::SetAttribute, u"=1"_s, u"failed: set-attribute =1: not TAG=VALUE"_s},
+        // A value the host cannot store is refused as a TextString write is.
+        {cadhost::HookStep::SetAttribute, u"ZDWGNO=A\nB"_s, u"failed: set-attribute ZDWGNO=A\nB: "_s},
         {cadhost::HookStep::Save, u"9"_s, u"failed: save 9: no drawing 9 is open"_s},
         {cadhost::HookStep::Save, u"one"_s, u"failed: save one: no drawing one is open"_s},
     };

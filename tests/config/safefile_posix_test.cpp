@@ -18,7 +18,7 @@ TEST_F(SafeFile, ReplacesTheFileAndKeepsItsPermissionBits)
     const QString f = path("drawing.dxf");
     put(f, "old contents", 0600);
     safefile::writeFile(f, "new");
-    EXPECT_EQ(readAll(f), "new");
+    EXPECT_EQ(fileBytes(f), "new");
     EXPECT_EQ(safefile::permissionsOf(f), std::optional<mode_t>(0600));
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("drawing.dxf")}); // no temporary left
 
@@ -35,7 +35,7 @@ TEST_F(SafeFile, FollowsALinkToTheFile)
     const QString link = path("link.txt");
     ASSERT_TRUE(QFile::link(target, link));
     safefile::writeFile(link, "new");
-    EXPECT_EQ(readAll(target), "new");
+    EXPECT_EQ(fileBytes(target), "new");
     EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 

@@ -38,7 +38,7 @@ TEST_F(SafeFile, AFailureAtAnyStepLeavesTheOldFileWhole)
             EXPECT_EQ(e.japaneseReason(), QStringLiteral("ディスクに空きがありません"));
             EXPECT_EQ(e.japaneseMessage(), f + QStringLiteral(": ディスクに空きがありません"));
         }
-        EXPECT_EQ(readAll(f), "[Plot]\nLastPrinter=old\n");
+        EXPECT_EQ(fileBytes(f), "[Plot]\nLastPrinter=old\n");
         EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("settings.ini")});
         safefile::setFaultForTests(nullptr);
     }
@@ -57,7 +57,7 @@ TEST_F(SafeFile, AWriteAbandonedBeforeTheReplaceLeavesTheOldFile)
     };
     EXPECT_THROW(safefile::writeFile(f, "new", {.beforeReplace = abandon}), std::runtime_error);
     EXPECT_TRUE(asked);
-    EXPECT_EQ(readAll(f), "old");
+    EXPECT_EQ(fileBytes(f), "old");
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("drawing.dxf")});
 }
 
@@ -70,7 +70,7 @@ TEST_F(SafeFile, InPlaceFallbackWhenTheFolderTakesNoNewFile)
     EXPECT_THROW(safefile::writeFile(f, "new\n"), safefile::WriteError) << "no fallback unless asked";
     opens = 0;
     safefile::writeFile(f, "new\n", {.inPlaceFallback = true});
-    EXPECT_EQ(readAll(f), "new\n");
+    EXPECT_EQ(fileBytes(f), "new\n");
 
     opens = 0;
     safefile::setFaultForTests([&opens](Stage s, const QString&) {
@@ -80,7 +80,7 @@ TEST_F(SafeFile, InPlaceFallbackWhenTheFolderTakesNoNewFile)
     });
     EXPECT_THROW(safefile::writeFile(f, "newer and much longer than before\n", {.inPlaceFallback = true}),
                  safefile::WriteError);
-    EXPECT_EQ(readAll(f), "new\n");
+    EXPECT_EQ(fileBytes(f), "new\n");
 }
 
 TEST_F(SafeFile, AFailedAppendLeavesNoHalfLine)
@@ -88,10 +88,10 @@ TEST_F(SafeFile, AFailedAppendLeavesNoHalfLine)
     const QString log = path("plot-runs.tsv");
     safefile::appendToFile(log, "line 1\n");
     safefile::appendToFile(log, "line 2\n");
-    EXPECT_EQ(readAll(log), "line 1\nline 2\n");
+    EXPECT_EQ(fileBytes(log), "line 1\nline 2\n");
     safefile::setFaultForTests([](Stage s, const QString&) { return s == Stage::Sync ? EIO : 0; });
     EXPECT_THROW(safefile::appendToFile(log, "line 3\n"), safefile::WriteError);
-    EXPECT_EQ(readAll(log), "line 1\nline 2\n");
+    EXPECT_EQ(fileBytes(log), "line 1\nline 2\n");
     const QString fresh = path("update-runs.tsv");
     EXPECT_THROW(safefile::appendToFile(fresh, "line 1\n"), safefile::WriteError);
     EXPECT_FALSE(QFile::exists(fresh)) << "a failed first append leaves no empty log";
@@ -118,9 +118,9 @@ TEST_F(SafeFile, AFullDiskIsReportedAndTheOldFileStays)
         }
     }
     EXPECT_THROW(safefile::writeFile(f, QByteArray(8000, 'n')), safefile::WriteError);
-    EXPECT_EQ(readAll(f), old);
+    EXPECT_EQ(fileBytes(f), old);
     EXPECT_THROW(safefile::appendToFile(f, QByteArray(8000, 'n')), safefile::WriteError);
-    EXPECT_EQ(readAll(f), old);
+    EXPECT_EQ(fileBytes(f), old);
     EXPECT_EQ(QDir(mnt).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 

@@ -2,6 +2,7 @@
 
 // The fixture and helpers of the checked writer's tests.
 
+#include "../common/filebytes.h"
 #include "../common/qtprinters.h"
 #include "config/safefile.h"
 
@@ -12,12 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace safefiletesting {
-
-inline QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // A file with the bytes and permission bits (Windows keeps the owner's
 // write bit, as the read-only attribute).

@@ -24,7 +24,7 @@ TEST_F(SafeFile, KeepsTheReadOnlyAttributeAndDoesNotReplaceAReadOnlyFile)
     const QString f = path("drawing.dxf");
     put(f, "old");
     safefile::writeFile(f, "new");
-    EXPECT_EQ(readAll(f), "new");
+    EXPECT_EQ(fileBytes(f), "new");
     EXPECT_EQ(safefile::permissionsOf(f), std::optional<mode_t>(0666));
 
     // A backup made with a read-only drawing's bits is read-only too.
@@ -41,7 +41,7 @@ TEST_F(SafeFile, KeepsTheReadOnlyAttributeAndDoesNotReplaceAReadOnlyFile)
         EXPECT_EQ(e.error(), EACCES) << e.what();
         EXPECT_EQ(e.japaneseReason(), QStringLiteral("書き込む権限がありません"));
     }
-    EXPECT_EQ(readAll(bak), "old");
+    EXPECT_EQ(fileBytes(bak), "old");
     EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("drawing.bak"), QStringLiteral("drawing.dxf")}));
     ::SetFileAttributesW(native(bak).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -54,7 +54,7 @@ TEST_F(SafeFile, FollowsASymbolicLinkToTheFile)
     if (!fsobjects::makeSymlink(target, link))
         GTEST_SKIP() << "this user may not make symbolic links here";
     safefile::writeFile(link, "new");
-    EXPECT_EQ(readAll(target), "new");
+    EXPECT_EQ(fileBytes(target), "new");
     EXPECT_TRUE(QFileInfo(link).isSymbolicLink());
 }
 
@@ -76,7 +76,7 @@ TEST_F(SafeFile, AFileAnotherProgramHoldsIsReportedAndKept)
     }
     EXPECT_THROW(safefile::appendToFile(f, "more"), safefile::WriteError);
     ::CloseHandle(held);
-    EXPECT_EQ(readAll(f), "old");
+    EXPECT_EQ(fileBytes(f), "old");
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("plot.pdf")});
 }
 
