@@ -636,18 +636,9 @@ struct PlottedAnnotations : AnnotationDrawing
             throw std::runtime_error(error.toStdString());
         file.close();
         page = new QImage(pdfprobe::raster(pdf, kDpi));
-        // Words and their boxes, in points from the top left.
-        const QString html = pdfprobe::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-        const QRegularExpression word(QStringLiteral(
-            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
         words = new std::vector<Word>;
-        for (auto m = word.globalMatch(html); m.hasNext();) {
-            const auto w = m.next();
-            const double mm = 25.4 / 72;
-            const double x = (w.captured(1).toDouble() + w.captured(3).toDouble()) / 2 * mm;
-            const double y = 297 - (w.captured(2).toDouble() + w.captured(4).toDouble()) / 2 * mm;
-            words->push_back({w.captured(5), {x, y}});
-        }
+        for (const pdfprobe::Word& w : pdfprobe::words(pdf, 297))
+            words->push_back({w.text, {w.box.center().x(), w.box.center().y()}});
     }
     static void TearDownTestSuite()
     {

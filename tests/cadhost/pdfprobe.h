@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <vector>
+
 namespace pdfprobe {
 
 inline QString run(const QString& program, const QStringList& args)
@@ -33,6 +35,31 @@ inline QSizeF pageSizeMm(const QString& pdf)
 inline QString text(const QString& pdf)
 {
     return run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+}
+
+// A word pdftotext finds, and its box in millimetres from the page's lower
+// left corner, y up: box.top() is its lowest y.
+struct Word
+{
+    QString text;
+    QRectF box;
+};
+
+// Every word of the first page, whose height is pageHeightMm.
+inline std::vector<Word> words(const QString& pdf, double pageHeightMm)
+{
+    const QString xml = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression re(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    constexpr double mm = 25.4 / 72;
+    std::vector<Word> out;
+    for (auto it = re.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        const QPointF low(m.captured(1).toDouble() * mm, pageHeightMm - m.captured(4).toDouble() * mm);
+        const QPointF high(m.captured(3).toDouble() * mm, pageHeightMm - m.captured(2).toDouble() * mm);
+        out.push_back({m.captured(5), QRectF(low, high)});
+    }
+    return out;
 }
 
 inline QImage raster(const QString& pdf, int dpi)

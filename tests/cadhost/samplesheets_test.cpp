@@ -32,11 +32,7 @@ QStringList sampleFiles()
 }
 
 // A word of the plot, in sheet millimetres from the limits' lower left, y up.
-struct Word
-{
-    QString text;
-    QRectF box; // box.top() is its lowest y
-};
+using pdfprobe::Word;
 
 // Plots model space (layout -1) or a layout at 1:1 on A3 landscape into pdf.
 bool plot(const DxfDrawing& drawing, int layout, const QString& pdf, QString* error)
@@ -57,18 +53,7 @@ bool plot(const DxfDrawing& drawing, int layout, const QString& pdf, QString* er
 
 std::vector<Word> words(const QString& pdf)
 {
-    const QString xml = pdfprobe::run(u"pdftotext"_s, {u"-bbox"_s, pdf, u"-"_s});
-    static const QRegularExpression re(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    std::vector<Word> out;
-    constexpr double mm = 25.4 / 72;
-    for (auto it = re.globalMatch(xml); it.hasNext();) {
-        const auto m = it.next();
-        const QPointF low(m.captured(1).toDouble() * mm, 297 - m.captured(4).toDouble() * mm);
-        const QPointF high(m.captured(3).toDouble() * mm, 297 - m.captured(2).toDouble() * mm);
-        out.push_back({m.captured(5), QRectF(low, high)});
-    }
-    return out;
+    return pdfprobe::words(pdf, 297);
 }
 
 QString attribute(const DxfEntity& insert, const QString& tag)

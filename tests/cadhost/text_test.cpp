@@ -629,18 +629,9 @@ struct PlottedText : TextDrawings
 
     static std::vector<Word> words(const char* name)
     {
-        const QString xml = pdfprobe::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfs.at(name),
-                                                                         QStringLiteral("-")});
-        static const QRegularExpression re(QStringLiteral(
-            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
         std::vector<Word> out;
-        constexpr double mm = 25.4 / 72;
-        for (auto it = re.globalMatch(xml); it.hasNext();) {
-            const auto m = it.next();
-            const double x0 = m.captured(1).toDouble() * mm, y0 = 297 - m.captured(4).toDouble() * mm;
-            const double x1 = m.captured(3).toDouble() * mm, y1 = 297 - m.captured(2).toDouble() * mm;
-            out.push_back({m.captured(5), QRectF(QPointF(x0, y0), QPointF(x1, y1))});
-        }
+        for (const pdfprobe::Word& w : pdfprobe::words(pdfs.at(name), 297))
+            out.push_back({w.text, w.box});
         return out;
     }
     static std::vector<Word> find(const std::vector<Word>& all, const QString& text)
