@@ -1,6 +1,5 @@
 #include "dxfcodepage.h"
 
-
 #include <windows.h>
 
 // Windows' tables give a character to some bytes that glibc's iconv (the
